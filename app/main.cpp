@@ -1,0 +1,89 @@
+#include <sys/stat.h>
+
+#include "app/app.h"
+#include "console/conio.h"
+#include "console/font.h"
+#include "console/platform.h"
+#include "console/sjtext.h"
+#include "save/slots.h"
+
+namespace {
+
+constexpr uint8_t SYSBYTE_CLEAR_BIT4 = 0xEF;
+constexpr int SLOT_LEAVE_MIN = 0;
+constexpr int SLOT_LEAVE_MAX = 9;
+
+// The whole screen below the title line, which every screen after the title works in.
+constexpr int WORK_LEFT = 1, WORK_TOP = 2, WORK_RIGHT = 80, WORK_BOTTOM = 25;
+
+// The save file must hold all ten slots, or a store would write into a file it does not fit.
+bool save_file_complete() {
+    struct stat st {};
+    if (fstat(fileno(save), &st) != 0) return false;
+    if (st.st_size >= SAVE_FILE_SIZE) return true;
+    dos_printf("\n%s: %lld bytes, but a save file has %ld bytes; it was not opened\n", save_file,
+               static_cast<long long>(st.st_size), SAVE_FILE_SIZE);
+    return false;
+}
+
+[[noreturn]] void shut_down(uint8_t held_0500, int status) {
+    free_tables();
+    if (save != nullptr) {
+        std::fclose(save);
+        save = nullptr;
+    }
+    clear_font();
+    pc98fkeyon();
+    *sysbyte_0500() = held_0500;
+    dos_exit(status);
+}
+
+} // namespace
+
+void zv_main() {
+    tvram = tvram_base();
+    uint8_t held_0500 = *sysbyte_0500();
+    *sysbyte_0500() = held_0500 & SYSBYTE_CLEAR_BIT4;
+    textmode(0);
+    pc98fkeyoff();
+    clrscr();
+    if (!alloc_tables()) {
+        dos_printf("%s", SJ("メモリ不足です。\n"));
+        dos_exit(EXIT_STARTUP_FAILURE);
+    }
+    set_font();
+    save = dos_fopen(save_file, "rb+");
+    if (save == nullptr) {
+        dos_printf(SJ("\n%s fopen失敗\n"), save_file);
+        shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    }
+    if (!save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    clrscr();
+    gotoxy(1, 1);
+    cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));
+    window(WORK_LEFT, WORK_TOP, WORK_RIGHT, WORK_BOTTOM);
+    for (;;) {
+        int8_t slot = select_data();
+        if (slot < SLOT_LEAVE_MIN || slot > SLOT_LEAVE_MAX) {
+            window(1, 1, 80, 25);
+            clrscr();
+            break;
+        }
+        read_data(slot);
+        edit_main();
+        store_prompt(slot);
+    }
+    shut_down(held_0500, EXIT_NORMAL);
+}
+
+void zv_abandon() {
+    free_tables();
+    if (save != nullptr) {
+        std::fclose(save);
+        save = nullptr;
+    }
+    if (fontdat != nullptr) {
+        std::fclose(fontdat);
+        fontdat = nullptr;
+    }
+}

@@ -1,0 +1,62 @@
+// The save file, the in-memory slot tables and the presence lists.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "save/records.h"
+
+// File layout.
+constexpr long FILE_HEAD_SIZE = 12;
+constexpr long SLOT_SIZE = 35996;
+constexpr int SLOT_COUNT = 10;
+constexpr long SAVE_FILE_SIZE = FILE_HEAD_SIZE + SLOT_COUNT * SLOT_SIZE; // 359,972
+constexpr long SUMMARY_SIZE = 14;
+constexpr long SLOT_TABLES_OFFSET = 1001;
+constexpr long SLOT_TABLES_SIZE = 34995;
+
+// Slot summary fields.
+constexpr int SUMMARY_YEAR = 0;     // u16, 0 = empty slot; shown signed
+constexpr int SUMMARY_MONTH = 2;    // u8
+constexpr int SUMMARY_SCENARIO = 4; // u8
+constexpr int SUMMARY_NAME = 5;     // text
+constexpr int SUMMARY_NAME_SIZE = 9;
+
+extern uint8_t* c1;
+extern uint8_t* c2;
+extern uint8_t* bs;
+extern uint8_t* b1;
+extern uint8_t* b2;
+extern uint8_t* b3;
+extern uint16_t item_bn[ITEM_COUNT];
+
+extern uint16_t bs_no[RULER_COUNT];
+extern int16_t bs_max;
+extern uint16_t bu_no[GENERAL_COUNT];
+extern int16_t bu_max;
+
+extern char save_file[13];
+extern FILE* save;
+
+// Record i of a table.
+inline uint8_t* c1_rec(int i) { return c1 + i * C1_SIZE; }
+inline uint8_t* c2_rec(int i) { return c2 + i * C2_SIZE; }
+inline uint8_t* bs_rec(int i) { return bs + i * BS_SIZE; }
+inline uint8_t* b1_rec(int i) { return b1 + i * B1_SIZE; }
+inline uint8_t* b2_rec(int i) { return b2 + i * B2_SIZE; }
+inline uint8_t* b3_rec(int i) { return b3 + i * B3_SIZE; }
+
+// Take the six zero-filled table blocks in order; false when one cannot be had.
+bool alloc_tables();
+// Give the blocks back in the reverse order (any that are held).
+void free_tables();
+
+// Presence tests.
+bool general_present(int g);
+bool ruler_present(int r);
+
+// Offset of slot s's tables from the start of the file.
+long slot_tables_offset(int8_t slot);
+
+void read_data(int8_t slot);
+// Write the slot's tables back; false when writing or flushing failed.
+bool write_save(int8_t slot);

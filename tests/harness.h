@@ -1,0 +1,85 @@
+// Run the whole program on a key script in a folder, and read what it showed.
+#pragma once
+#include <csetjmp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app.h"
+#include "console/platform.h"
+#include "console/script.h"
+#include "console/sjis.h"
+
+namespace zvtest {
+
+struct RunResult {
+    int status = -1;
+    std::string stdout_text;
+    std::vector<con::Screen> frames; // the screen as shown at each key read
+    con::Screen final_screen;
+    size_t keys_read = 0;
+    std::string script_error;
+};
+
+// Runs zv_main on the script with the files of `folder`; ends when the program ends or the
+// script runs out (status EXIT_SCRIPT_ENDED).
+inline RunResult run_zvedit(const std::string& folder, const std::string& script,
+                            bool keep_frames = true) {
+    RunResult r;
+    std::vector<KeyEvent> keys = con::parse_keys(script, &r.script_error);
+    static std::jmp_buf on_end;
+    con::reset_screen();
+    set_file_folder(folder.c_str());
+    static con::ScriptFrontend* fe = nullptr;
+    fe = new con::ScriptFrontend(std::move(keys), keep_frames, &on_end);
+    con::set_frontend(fe);
+    if (setjmp(on_end) == 0) zv_main();
+    zv_abandon();
+    r.status = fe->status();
+    r.stdout_text = fe->stdout_text();
+    r.frames = fe->frames();
+    r.final_screen = con::screen();
+    r.keys_read = fe->keys_read();
+    con::set_frontend(nullptr);
+    delete fe;
+    fe = nullptr;
+    return r;
+}
+
+// Screen line (0-based) as UTF-8.
+inline std::string line(const con::Screen& s, int l) { return con::line_utf8(s, l); }
+
+// A scratch folder, removed with everything in it at the end of the test.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zvtest-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+inline std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace zvtest
