@@ -49,6 +49,33 @@ inline RunResult run_zvedit(const std::string& folder, const std::string& script
     return r;
 }
 
+// Runs one routine of the editor on a key script, on the screen as it is (tests set it up
+// first). Returns the frames; `done` tells whether the routine returned before the keys ran out.
+struct CallResult {
+    bool done = false;
+    std::vector<con::Screen> frames;
+    size_t keys_read = 0;
+};
+template <typename Fn> CallResult call_with_keys(const std::string& script, Fn&& routine) {
+    CallResult r;
+    std::string error;
+    std::vector<KeyEvent> keys = con::parse_keys(script, &error);
+    static std::jmp_buf on_end;
+    static con::ScriptFrontend* fe = nullptr;
+    fe = new con::ScriptFrontend(std::move(keys), true, &on_end);
+    con::set_frontend(fe);
+    if (setjmp(on_end) == 0) {
+        routine();
+        r.done = true;
+    }
+    r.frames = fe->frames();
+    r.keys_read = fe->keys_read();
+    con::set_frontend(nullptr);
+    delete fe;
+    fe = nullptr;
+    return r;
+}
+
 // Screen line (0-based) as UTF-8.
 inline std::string line(const con::Screen& s, int l) { return con::line_utf8(s, l); }
 
