@@ -99,9 +99,9 @@ uint16_t entry_loop(uint8_t* field, EntryKind kind, uint32_t min, uint32_t max, 
 
 } // namespace
 
-// The maximum is taken as a byte value, so the field can never be stepped past 255.
+// A maximum beyond what a byte holds stops at the byte's top, so the field never wraps.
 uint16_t input_char(uint8_t* field, uint16_t max, int x, int y) {
-    return entry_loop(field, ENTRY_CHAR, 0, static_cast<uint8_t>(max), x, y);
+    return entry_loop(field, ENTRY_CHAR, 0, max > UINT8_MAX ? UINT8_MAX : max, x, y);
 }
 
 uint16_t input_int(uint8_t* field, uint16_t min, uint16_t max, int x, int y) {

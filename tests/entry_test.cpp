@@ -116,6 +116,8 @@ const StepCase step_cases[] = {
     {CHAR, 120, 0, 100, NONE, R, 100},
     {CHAR, 120, 0, 100, NONE, L, 119},
     {CHAR, 255, 0, 100, S, L, 245},
+    {CHAR, 250, 0, 300, S, R, 255}, // a byte never wraps, whatever maximum it is given
+    {CHAR, 255, 0, 0xFFFF, NONE, R, 255},
     {INT, 65535, 0, 60000, NONE, R, 60000},
     {INT, 65530, 0, 65535, G, R, 65535},
     {LONG, 2950000, 0, 3000000, G | S, R, 3000000},
