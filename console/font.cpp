@@ -6,7 +6,7 @@
 #include "console/platform.h"
 #include "console/sjtext.h"
 
-FILE *fontdat = nullptr;
+FILE* fontdat = nullptr;
 
 namespace {
 
@@ -14,8 +14,8 @@ constexpr char font_file[] = "font.zv";
 
 // Read the next record into the block's pattern; a record the file does not hold whole
 // reads as a blank pattern.
-void read_record(uint8_t *block) {
-    uint8_t *pattern = block + USERFONT_PATTERN_OFFSET;
+void read_record(uint8_t* block) {
+    uint8_t* pattern = block + USERFONT_PATTERN_OFFSET;
     if (std::fread(pattern, FONT_RECORD_SIZE, 1, fontdat) != 1)
         std::memset(pattern, 0, FONT_RECORD_SIZE);
 }

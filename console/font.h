@@ -13,7 +13,7 @@ constexpr int USERFONT_BLOCK_SIZE = 34; // two bytes the program does not set, t
 constexpr int USERFONT_PATTERN_OFFSET = USERFONT_BLOCK_SIZE - FONT_RECORD_SIZE;
 
 // The open font file, from set_font until clear_font.
-extern FILE *fontdat;
+extern FILE* fontdat;
 
 // Shift-JIS code under which font record i is registered.
 uint16_t font_code(int record);

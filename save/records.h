@@ -121,24 +121,24 @@ static_assert(BS_RULER_GENERAL + U16_SIZE <= BS_WEAPONS && BS_WEAPONS + U16_SIZE
               BS_GOLD + U32_SIZE <= BS_FOOD && BS_FOOD + U32_SIZE <= BS_SIZE);
 
 // Little-endian access to a field of a record, on any host.
-inline uint8_t get_u8(const uint8_t *p) {
+inline uint8_t get_u8(const uint8_t* p) {
     return p[0];
 }
-inline uint16_t get_u16(const uint8_t *p) {
+inline uint16_t get_u16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
-inline uint32_t get_u32(const uint8_t *p) {
+inline uint32_t get_u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline void put_u8(uint8_t *p, uint8_t v) {
+inline void put_u8(uint8_t* p, uint8_t v) {
     p[0] = v;
 }
-inline void put_u16(uint8_t *p, uint16_t v) {
+inline void put_u16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
-inline void put_u32(uint8_t *p, uint32_t v) {
+inline void put_u32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -151,7 +151,7 @@ static_assert(B2_NAME_SIZE <= TEXT_FIELD_MAX && C2_NAME_SIZE <= TEXT_FIELD_MAX &
 struct FieldText {
     char s[TEXT_FIELD_MAX + 1];
 };
-inline FieldText field_text(const uint8_t *field, size_t size) {
+inline FieldText field_text(const uint8_t* field, size_t size) {
     FieldText t{};
     for (size_t i = 0; i < size && i < TEXT_FIELD_MAX && field[i] != 0; ++i)
         t.s[i] = static_cast<char>(field[i]);

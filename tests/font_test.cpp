@@ -49,18 +49,18 @@ std::vector<uint8_t> save_file() {
 }
 
 // The glyph store cell of a JIS code, as the test knows the store: rows 0x76-0x77.
-const con::Glyph &glyph(const con::Screen &s, uint16_t jis) {
+const con::Glyph& glyph(const con::Screen& s, uint16_t jis) {
     return s.glyphs[con::glyph_slot(jis)];
 }
 
-int registered_count(const con::Screen &s) {
+int registered_count(const con::Screen& s) {
     int n = 0;
-    for (const con::Glyph &g : s.glyphs)
+    for (const con::Glyph& g : s.glyphs)
         n += g.registered ? 1 : 0;
     return n;
 }
 
-bool blank(const con::Glyph &g) {
+bool blank(const con::Glyph& g) {
     for (uint8_t b : g.pattern)
         if (b != 0) return false;
     return true;
@@ -84,7 +84,7 @@ long open_files() {
 
 struct Folder {
     ScratchDir dir;
-    explicit Folder(const std::vector<uint8_t> *font, const char *font_name = "FONT.ZV",
+    explicit Folder(const std::vector<uint8_t>* font, const char* font_name = "FONT.ZV",
                     bool with_save = true) {
         if (font != nullptr) zvtest::write_file(dir.file(font_name), *font);
         if (with_save) zvtest::write_file(dir.file("SAVEDATA.ZV"), save_file());
@@ -98,7 +98,7 @@ TEST(FontLoad, EachRecordUnderItsCode) {
     Folder f(&font);
     zvtest::RunResult r = zvtest::run_zvedit(f.dir.path(), "Esc");
     ASSERT_FALSE(r.frames.empty());
-    const con::Screen &s = r.frames.front(); // the slot menu, after start-up
+    const con::Screen& s = r.frames.front(); // the slot menu, after start-up
 
     struct Case {
         int record;
@@ -109,7 +109,7 @@ TEST(FontLoad, EachRecordUnderItsCode) {
         {0, 0xEB9F, 0x7621},  {1, 0xEBA0, 0x7622},  {41, 0xEBC8, 0x764A}, {62, 0xEBDD, 0x765F},
         {63, 0xEBE1, 0x7663}, {86, 0xEBF8, 0x767A}, {90, 0xEBFC, 0x767E}, {91, 0xEBFD, 0x767F},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
         EXPECT_EQ(font_code(c.record), c.sjis);
         EXPECT_EQ(con::sjis_to_jis(c.sjis), c.jis);
@@ -130,7 +130,7 @@ TEST(FontLoad, EachRecordUnderItsCode) {
 
 TEST(FontLoad, FileSizes) {
     struct Case {
-        const char *what;
+        const char* what;
         size_t size;
         size_t whole_records;
     };
@@ -141,17 +141,17 @@ TEST(FontLoad, FileSizes) {
         {"one record and a part", 40, 1},
         {"empty", 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> font = font_file(c.size);
         Folder f(&font);
         zvtest::RunResult r = zvtest::run_zvedit(f.dir.path(), "Esc");
         ASSERT_FALSE(r.frames.empty());
-        const con::Screen &s = r.frames.front();
+        const con::Screen& s = r.frames.front();
         EXPECT_EQ(registered_count(s), 92);
         std::vector<uint16_t> codes = glyph_jis_codes();
         for (size_t i = 0; i < codes.size(); ++i) {
-            const con::Glyph &g = glyph(s, codes[i]);
+            const con::Glyph& g = glyph(s, codes[i]);
             if (i < c.whole_records)
                 EXPECT_EQ(g.pattern, record_pattern(i)) << "record " << i;
             else
@@ -161,7 +161,7 @@ TEST(FontLoad, FileSizes) {
 }
 
 TEST(FontLoad, FileNameInAnyCase) {
-    for (const char *name : {"font.zv", "FONT.ZV", "Font.Zv"}) {
+    for (const char* name : {"font.zv", "FONT.ZV", "Font.Zv"}) {
         SCOPED_TRACE(name);
         std::vector<uint8_t> font = font_file(FONT_BYTES);
         Folder f(&font, name);
@@ -188,9 +188,9 @@ TEST(FontLoad, ReadsOnlyTheRecordsAndClosesAtShutdown) {
 
 TEST(FontShutdown, AllBlankAtEveryEnd) {
     struct Case {
-        const char *what;
+        const char* what;
         bool with_save;
-        const char *script;
+        const char* script;
         int status;
         std::string out;
     };
@@ -199,14 +199,14 @@ TEST(FontShutdown, AllBlankAtEveryEnd) {
         {"save file missing", false, "", EXIT_STARTUP_FAILURE,
          "\n" + std::string("SAVEDATA.ZV") + " fopen\x8E\xB8\x94\x73\n"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> font = font_file(FONT_BYTES);
         Folder f(&font, "FONT.ZV", c.with_save);
         zvtest::RunResult r = zvtest::run_zvedit(f.dir.path(), c.script);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.stdout_text, c.out);
-        const con::Screen &s = r.final_screen;
+        const con::Screen& s = r.final_screen;
         for (uint16_t jis : glyph_jis_codes())
             EXPECT_TRUE(glyph(s, jis).registered && blank(glyph(s, jis))) << std::hex << jis;
         EXPECT_EQ(registered_count(s), 92);
@@ -222,7 +222,7 @@ TEST(FontMissing, EndsAtOnceLeavingTheSaveFileAlone) {
     EXPECT_EQ(r.stdout_text, "\nFONT.ZV open error\n");
     EXPECT_EQ(r.keys_read, 0u);
     EXPECT_EQ(zvtest::read_file(f.dir.file("SAVEDATA.ZV")), before);
-    const con::Screen &s = r.final_screen;
+    const con::Screen& s = r.final_screen;
     EXPECT_EQ(registered_count(s), 0);
     EXPECT_FALSE(s.fkey_line); // nothing is undone on this path
     // The blinking notice stays on screen at the top left.
@@ -246,17 +246,17 @@ TEST(UserFont, RegistersUnderTheJisCode) {
     uint8_t block[34] = {0xAA, 0xBB};
     for (int b = 0; b < 32; ++b)
         block[2 + b] = static_cast<uint8_t>(0x80 | b);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.sjis);
         con::reset_screen();
         pc98putuserfont(c.sjis, block);
-        const con::Screen &s = con::screen();
+        const con::Screen& s = con::screen();
         if (c.jis == 0) {
             EXPECT_EQ(registered_count(s), 0);
             continue;
         }
         EXPECT_EQ(registered_count(s), 1);
-        const con::Glyph &g = glyph(s, c.jis);
+        const con::Glyph& g = glyph(s, c.jis);
         EXPECT_TRUE(g.registered);
         EXPECT_EQ(std::memcmp(g.pattern.data(), block + 2, 32), 0); // the pattern, in order
     }
@@ -264,17 +264,17 @@ TEST(UserFont, RegistersUnderTheJisCode) {
 
 TEST(UserFont, ShownAsMarkOrBlank) {
     struct Case {
-        const char *what;
+        const char* what;
         bool register_it;
         uint8_t pattern_byte;
-        const char *shown; // item 13, which holds 0xEBC8, printed at the top left
+        const char* shown; // item 13, which holds 0xEBC8, printed at the top left
     };
     const Case cases[] = {
         {"registered pattern", true, 0x3C, "青〓の剣　　 "},
         {"registered blank", true, 0x00, "青  の剣　　 "},
         {"never registered", false, 0x00, "青  の剣　　 "},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         con::reset_screen();
         textmode(0);

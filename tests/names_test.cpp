@@ -12,8 +12,8 @@
 namespace {
 
 // An entry holds exactly `text`, then NUL bytes to its end.
-void expect_entry(const char *entry, size_t size, const std::string &text,
-                  const std::string &what) {
+void expect_entry(const char* entry, size_t size, const std::string& text,
+                  const std::string& what) {
     ASSERT_LT(text.size(), size) << what;
     std::string expected = text + std::string(size - text.size(), '\0');
     EXPECT_EQ(std::string(entry, size), expected) << what;
@@ -25,7 +25,7 @@ const std::string space = "\x81\x40"; // full-width space
 
 TEST(NameTables, EntrySizes) {
     struct Case {
-        const char *table;
+        const char* table;
         size_t entry, expected_entry, count, expected_count;
     };
     const Case cases[] = {
@@ -35,7 +35,7 @@ TEST(NameTables, EntrySizes) {
         {"mark", sizeof mark[0], 3, std::size(mark), 2},
         {"item", sizeof item[0], 13, std::size(item), 32},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(c.entry, c.expected_entry) << c.table;
         EXPECT_EQ(c.count, c.expected_count) << c.table;
     }
@@ -43,10 +43,10 @@ TEST(NameTables, EntrySizes) {
 
 TEST(NameTables, FormationsAbilitiesWeaponsMarks) {
     struct Case {
-        const char *table;
-        const char *entry;
+        const char* table;
+        const char* entry;
         size_t size;
-        const char *text;
+        const char* text;
     };
     const Case cases[] = {
         {"jin", jin[0], 5, SJ("錐行")},   {"jin", jin[1], 5, SJ("鈎行")},
@@ -76,7 +76,7 @@ TEST(NameTables, FormationsAbilitiesWeaponsMarks) {
         {"wep", wep[4], 9, SJ("楼船")},   {"wep", wep[5], 9, SJ("発石車")},
         {"mark", mark[0], 3, "\x81\x7E"}, {"mark", mark[1], 3, "\x81\x9B"}, // × and ○
     };
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         expect_entry(c.entry, c.size, c.text, std::string(c.table) + " " + c.text);
     EXPECT_STREQ(mark[0], SJ("×"));
     EXPECT_STREQ(mark[1], SJ("○"));
@@ -84,7 +84,7 @@ TEST(NameTables, FormationsAbilitiesWeaponsMarks) {
 
 TEST(NameTables, ItemsPaddedToTwelveBytes) {
     struct Case {
-        const char *name;
+        const char* name;
         int pad; // full-width spaces after the name
     };
     // Items 13 and 25 hold a user-defined character and are checked byte by byte below.

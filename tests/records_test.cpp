@@ -21,7 +21,7 @@ struct Bytes {
 // A record of `size` bytes built byte by byte: UNUSED, then the given bytes at their places.
 template <size_t N> std::vector<uint8_t> record(int size, const Bytes (&parts)[N]) {
     std::vector<uint8_t> r(static_cast<size_t>(size), UNUSED);
-    for (const Bytes &p : parts)
+    for (const Bytes& p : parts)
         for (size_t i = 0; i < p.bytes.size(); ++i)
             r[static_cast<size_t>(p.at) + i] = p.bytes[i];
     return r;
@@ -67,18 +67,18 @@ const std::vector<uint8_t> c1_fixture = record(30, c1_parts);
 const std::vector<uint8_t> c2_fixture = record(32, c2_parts);
 const std::vector<uint8_t> bs_fixture = record(77, bs_parts);
 
-uint32_t get(const uint8_t *p, int width) {
+uint32_t get(const uint8_t* p, int width) {
     return width == 1 ? get_u8(p) : width == 2 ? get_u16(p) : get_u32(p);
 }
-void put(uint8_t *p, int width, uint32_t v) {
+void put(uint8_t* p, int width, uint32_t v) {
     if (width == 1) put_u8(p, static_cast<uint8_t>(v));
     if (width == 2) put_u16(p, static_cast<uint16_t>(v));
     if (width == 4) put_u32(p, v);
 }
 
 struct FieldCase {
-    const char *name;
-    const std::vector<uint8_t> *fixture;
+    const char* name;
+    const std::vector<uint8_t>* fixture;
     int offset; // the named offset under test
     int first;  // the field's first byte and width, as the record layout gives them
     int width;
@@ -130,13 +130,13 @@ TEST(RecordSizes, FillTheSlotTableArea) {
 }
 
 TEST(RecordFields, ReadByName) {
-    for (const FieldCase &c : field_cases)
+    for (const FieldCase& c : field_cases)
         EXPECT_EQ(get(c.fixture->data() + c.offset, c.width), c.value) << c.name;
 }
 
 TEST(RecordFields, WriteByNameChangesOnlyTheField) {
     const uint32_t written = 0xC4D3E2F1;
-    for (const FieldCase &c : field_cases) {
+    for (const FieldCase& c : field_cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> r = *c.fixture;
         put(r.data() + c.offset, c.width, written);
@@ -153,7 +153,7 @@ TEST(RecordFields, WriteByNameChangesOnlyTheField) {
 
 TEST(RecordText, ReadWithinTheField) {
     struct Case {
-        const char *what;
+        const char* what;
         std::string bytes; // the field, then bytes that follow it in memory
         size_t size;
         std::string expected;
@@ -169,8 +169,8 @@ TEST(RecordText, ReadWithinTheField) {
          std::string(12, '\xD7')},
         {"city kana without NUL", std::string(13, '\xD7') + "ZZ", 13, std::string(13, '\xD7')},
     };
-    for (const Case &c : cases) {
-        FieldText t = field_text(reinterpret_cast<const uint8_t *>(c.bytes.data()), c.size);
+    for (const Case& c : cases) {
+        FieldText t = field_text(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.size);
         EXPECT_EQ(std::string(t.s), c.expected) << c.what;
     }
 }
@@ -178,11 +178,11 @@ TEST(RecordText, ReadWithinTheField) {
 TEST(RecordText, LastRecordOfATableReadsNothingAfterIt) {
     ASSERT_TRUE(alloc_tables());
     // The last city's name and kana, all bytes set and no NUL: the kana is read up to its end.
-    uint8_t *last = c2_rec(CITY_COUNT - 1);
+    uint8_t* last = c2_rec(CITY_COUNT - 1);
     std::memset(last, 'K', C2_SIZE);
     EXPECT_EQ(std::string(field_text(last + C2_KANA, C2_KANA_SIZE).s), std::string(13, 'K'));
     EXPECT_EQ(std::string(field_text(last + C2_NAME, C2_NAME_SIZE).s), std::string(5, 'K'));
-    uint8_t *last_general = b2_rec(GENERAL_COUNT - 1);
+    uint8_t* last_general = b2_rec(GENERAL_COUNT - 1);
     std::memset(last_general, 'G', B2_SIZE);
     EXPECT_EQ(std::string(field_text(last_general + B2_KANA, B2_KANA_SIZE).s),
               std::string(27, 'G'));
@@ -201,7 +201,7 @@ TEST(Presence, GeneralByStatusLowBits) {
     };
     ASSERT_TRUE(alloc_tables());
     for (int g : {0, GENERAL_COUNT - 1})
-        for (const Case &c : cases) {
+        for (const Case& c : cases) {
             std::memset(b1_rec(g), 0, B1_SIZE); // all other fields empty
             b1_rec(g)[10] = c.lo;
             b1_rec(g)[11] = c.hi;
@@ -221,7 +221,7 @@ TEST(Presence, RulerByRulerGeneral) {
     };
     ASSERT_TRUE(alloc_tables());
     for (int r : {0, RULER_COUNT - 1})
-        for (const Case &c : cases) {
+        for (const Case& c : cases) {
             std::memset(bs_rec(r), 0xFF, BS_SIZE);
             bs_rec(r)[0] = c.lo;
             bs_rec(r)[1] = c.hi;
@@ -232,7 +232,7 @@ TEST(Presence, RulerByRulerGeneral) {
 
 TEST(Links, GeneralAndCityNumbers) {
     struct Case {
-        const char *what;
+        const char* what;
         bool city; // a city number, else a general number
         uint32_t number;
         int index; // the record it names, -1 for none
@@ -246,11 +246,11 @@ TEST(Links, GeneralAndCityNumbers) {
         {"location 255", true, 255, -1},
     };
     ASSERT_TRUE(alloc_tables());
-    for (const Case &c : cases) {
-        const uint8_t *got = c.city ? city_c2(c.number) : general_b2(c.number);
-        const uint8_t *table = c.city ? c2 : b2;
+    for (const Case& c : cases) {
+        const uint8_t* got = c.city ? city_c2(c.number) : general_b2(c.number);
+        const uint8_t* table = c.city ? c2 : b2;
         int size = c.city ? 32 : 38;
-        const uint8_t *expected = c.index < 0 ? nullptr : table + c.index * size;
+        const uint8_t* expected = c.index < 0 ? nullptr : table + c.index * size;
         EXPECT_EQ(got, expected) << c.what;
     }
     free_tables();
@@ -259,11 +259,11 @@ TEST(Links, GeneralAndCityNumbers) {
 TEST(Links, MerchantMark) {
     struct Case {
         uint8_t merchant;
-        const char *shown; // nullptr: no mark, the screen shows dashes
+        const char* shown; // nullptr: no mark, the screen shows dashes
     };
     const Case cases[] = {{0, "\x81\x7E"}, {1, "\x81\x9B"}, {2, nullptr}, {255, nullptr}};
-    for (const Case &c : cases) {
-        const char *got = merchant_mark(c.merchant);
+    for (const Case& c : cases) {
+        const char* got = merchant_mark(c.merchant);
         if (c.shown == nullptr)
             EXPECT_EQ(got, nullptr) << +c.merchant;
         else
