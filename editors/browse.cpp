@@ -42,30 +42,50 @@ struct ListCursor {
 // Number of entries, as a signed value of the page top's width.
 int32_t list_count(ListKind k) {
     switch (k) {
-    case CITY_LIST: return CITY_COUNT;
-    case RULER_LIST: return bs_max;
-    case GENERAL_LIST: return bu_max;
-    case ITEM_LIST: return ITEM_COUNT;
+    case CITY_LIST:
+        return CITY_COUNT;
+    case RULER_LIST:
+        return bs_max;
+    case GENERAL_LIST:
+        return bu_max;
+    case ITEM_LIST:
+        return ITEM_COUNT;
     }
     return 0;
 }
 
 void print_row(ListKind k, int32_t pos) {
     switch (k) {
-    case CITY_LIST: disp_city(static_cast<uint16_t>(pos)); break;
-    case RULER_LIST: disp_boss(bs_no[pos]); break;
-    case GENERAL_LIST: disp_unit(bu_no[pos]); break;
-    case ITEM_LIST: disp_item(static_cast<uint16_t>(pos)); break;
+    case CITY_LIST:
+        disp_city(static_cast<uint16_t>(pos));
+        break;
+    case RULER_LIST:
+        disp_boss(bs_no[pos]);
+        break;
+    case GENERAL_LIST:
+        disp_unit(bu_no[pos]);
+        break;
+    case ITEM_LIST:
+        disp_item(static_cast<uint16_t>(pos));
+        break;
     }
 }
 
 void draw_page(ListKind k, int32_t page_top) {
     int16_t top = static_cast<int16_t>(page_top);
     switch (k) {
-    case CITY_LIST: browse_city_sub(top); break;
-    case RULER_LIST: browse_boss_sub(top); break;
-    case GENERAL_LIST: browse_unit_sub(top); break;
-    case ITEM_LIST: browse_item_sub(top); break;
+    case CITY_LIST:
+        browse_city_sub(top);
+        break;
+    case RULER_LIST:
+        browse_boss_sub(top);
+        break;
+    case GENERAL_LIST:
+        browse_unit_sub(top);
+        break;
+    case ITEM_LIST:
+        browse_item_sub(top);
+        break;
     }
 }
 
@@ -83,11 +103,14 @@ void draw_list_page(ListKind k, const char* header, int16_t page_top) {
     }
 }
 
-uint16_t* highlight_cells(int row) { return tvram + (row + LIST_ROW_TVRAM_LINE) * TVRAM_STRIDE; }
+uint16_t* highlight_cells(int row) {
+    return tvram + (row + LIST_ROW_TVRAM_LINE) * TVRAM_STRIDE;
+}
 
 void highlight_on(ListKind k, int row) {
     uint16_t* cell = highlight_cells(row);
-    for (int x = 0; x < list_params[k].highlight_run; ++x) cell[x] |= TVRAM_REVERSE;
+    for (int x = 0; x < list_params[k].highlight_run; ++x)
+        cell[x] |= TVRAM_REVERSE;
 }
 
 void highlight_off(ListKind k, int row) {
@@ -141,9 +164,15 @@ void open_record(ListKind k, const ListCursor& c) {
     if (list_count(k) == 0) return; // an empty list has no record to open
     int32_t pos = c.page_top + c.row;
     switch (k) {
-    case CITY_LIST: edit_city(static_cast<uint16_t>(pos)); break;
-    case RULER_LIST: edit_boss(bs_no[pos]); break;
-    case GENERAL_LIST: edit_unit(bu_no[pos]); break;
+    case CITY_LIST:
+        edit_city(static_cast<uint16_t>(pos));
+        break;
+    case RULER_LIST:
+        edit_boss(bs_no[pos]);
+        break;
+    case GENERAL_LIST:
+        edit_unit(bu_no[pos]);
+        break;
     case ITEM_LIST: {
         uint16_t owner = edit_item(c.row);
         if (owner != ITEM_NO_CHANGE) item_bn[pos] = owner;
@@ -163,23 +192,44 @@ void run_list(ListKind k) {
         uint16_t key = pc98key(PC98KEY_READ);
         highlight_off(k, c.row);
         switch (key) {
-        case KEY_UP: line_up(k, c); break;
-        case KEY_DOWN: line_down(k, c); break;
-        case KEY_ROLL_UP: page_next(k, c); break;
-        case KEY_ROLL_DOWN: page_prev(k, c); break;
-        case KEY_RETURN: open_record(k, c); break;
-        case KEY_ESC: done = true; break;
-        default: break;
+        case KEY_UP:
+            line_up(k, c);
+            break;
+        case KEY_DOWN:
+            line_down(k, c);
+            break;
+        case KEY_ROLL_UP:
+            page_next(k, c);
+            break;
+        case KEY_ROLL_DOWN:
+            page_prev(k, c);
+            break;
+        case KEY_RETURN:
+            open_record(k, c);
+            break;
+        case KEY_ESC:
+            done = true;
+            break;
+        default:
+            break;
         }
     }
 }
 
 } // namespace
 
-void browse_city() { run_list(CITY_LIST); }
-void browse_boss() { run_list(RULER_LIST); }
-void browse_unit() { run_list(GENERAL_LIST); }
-void browse_item() { run_list(ITEM_LIST); }
+void browse_city() {
+    run_list(CITY_LIST);
+}
+void browse_boss() {
+    run_list(RULER_LIST);
+}
+void browse_unit() {
+    run_list(GENERAL_LIST);
+}
+void browse_item() {
+    run_list(ITEM_LIST);
+}
 
 void browse_city_sub(int16_t page_top) {
     draw_list_page(CITY_LIST, SJ("都市（カナ）  太  守    人  口  民忠 開発 治水 商業 防御\r\n"),

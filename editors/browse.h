@@ -4,8 +4,8 @@
 
 // Page geometry in the text window (1, 2, 80, 25): header line, then twenty rows.
 constexpr int LIST_PAGE_ROWS = 20;
-constexpr int LIST_HEADER_Y = 2;    // window line of the header
-constexpr int LIST_FIRST_ROW_Y = 3; // window line of row 0
+constexpr int LIST_HEADER_Y = 2;       // window line of the header
+constexpr int LIST_FIRST_ROW_Y = 3;    // window line of row 0
 constexpr int LIST_ROW_TVRAM_LINE = 3; // 0-based attribute-plane line of row 0
 
 // Each runs its list until ESC, starting on the first page with the cursor on row 0.

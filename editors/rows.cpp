@@ -8,8 +8,12 @@
 
 namespace {
 
-FieldText general_name(const uint8_t* rec) { return field_text(rec + B2_NAME, B2_NAME_SIZE); }
-FieldText general_kana(const uint8_t* rec) { return field_text(rec + B2_KANA, B2_KANA_SIZE); }
+FieldText general_name(const uint8_t* rec) {
+    return field_text(rec + B2_NAME, B2_NAME_SIZE);
+}
+FieldText general_kana(const uint8_t* rec) {
+    return field_text(rec + B2_KANA, B2_KANA_SIZE);
+}
 
 // The name of the general a link names in `format`, or the dashes when it names none.
 void print_linked_general(uint16_t number, const char* format, const char* dashes) {

@@ -9,8 +9,10 @@
 #include "console/conio.h"
 #include "console/script.h"
 #include "editors/browse.h"
+#include "editors/edit.h"
 #include "save/slots.h"
 #include "tests/harness.h"
+#include "tools/demo_data.h"
 
 namespace {
 
@@ -22,29 +24,45 @@ enum class List { city, ruler, general, item };
 
 const char* list_name(List l) {
     switch (l) {
-    case List::city: return "city";
-    case List::ruler: return "ruler";
-    case List::general: return "general";
-    case List::item: return "item";
+    case List::city:
+        return "city";
+    case List::ruler:
+        return "ruler";
+    case List::general:
+        return "general";
+    case List::item:
+        return "item";
     }
     return "?";
 }
 
 void browse(List l) {
     switch (l) {
-    case List::city: browse_city(); break;
-    case List::ruler: browse_boss(); break;
-    case List::general: browse_unit(); break;
-    case List::item: browse_item(); break;
+    case List::city:
+        browse_city();
+        break;
+    case List::ruler:
+        browse_boss();
+        break;
+    case List::general:
+        browse_unit();
+        break;
+    case List::item:
+        browse_item();
+        break;
     }
 }
 
 int highlight_run(List l) {
     switch (l) {
-    case List::city: return 58;
-    case List::ruler: return 51;
-    case List::general: return 75;
-    case List::item: return 25;
+    case List::city:
+        return 58;
+    case List::ruler:
+        return 51;
+    case List::general:
+        return 75;
+    case List::item:
+        return 25;
     }
     return 0;
 }
@@ -78,7 +96,8 @@ class BrowseTest : public ::testing::Test {
             put_u16(bs_rec(r) + BS_RULER_GENERAL, static_cast<uint16_t>(101 + r));
             put_u16(bs_rec(r) + BS_ADVISOR, LINK_NONE);
         }
-        for (int k = 0; k < ITEM_COUNT; ++k) item_bn[k] = static_cast<uint16_t>(201 + k);
+        for (int k = 0; k < ITEM_COUNT; ++k)
+            item_bn[k] = static_cast<uint16_t>(201 + k);
         set_present(0, 0);
         con::reset_screen();
         tvram = tvram_base();
@@ -91,7 +110,8 @@ class BrowseTest : public ::testing::Test {
         for (int p = 0; p < generals; ++p)
             bu_no[p] = static_cast<uint16_t>(p + GENERAL_COUNT - generals);
         bs_max = static_cast<int16_t>(rulers);
-        for (int p = 0; p < rulers; ++p) bs_no[p] = static_cast<uint16_t>(p + RULER_COUNT - rulers);
+        for (int p = 0; p < rulers; ++p)
+            bs_no[p] = static_cast<uint16_t>(p + RULER_COUNT - rulers);
     }
 
     // Sets the list's size (the city and item lists have theirs fixed) and runs it on keys.
@@ -100,22 +120,31 @@ class BrowseTest : public ::testing::Test {
         if (l == List::ruler) set_present(0, n);
         return call_with_keys(keys, [l] { browse(l); });
     }
-
 };
 
 // The tag of the entry at list position pos of a list of n entries.
 std::string tag(List l, int n, int pos) {
     char buf[16];
     switch (l) {
-    case List::city: std::snprintf(buf, sizeof buf, "C%02d", pos); break;
-    case List::ruler: std::snprintf(buf, sizeof buf, "G%03d", 100 + pos + RULER_COUNT - n); break;
-    case List::general: std::snprintf(buf, sizeof buf, "G%03d", pos + GENERAL_COUNT - n); break;
-    case List::item: std::snprintf(buf, sizeof buf, "G%03d", 200 + pos); break;
+    case List::city:
+        std::snprintf(buf, sizeof buf, "C%02d", pos);
+        break;
+    case List::ruler:
+        std::snprintf(buf, sizeof buf, "G%03d", 100 + pos + RULER_COUNT - n);
+        break;
+    case List::general:
+        std::snprintf(buf, sizeof buf, "G%03d", pos + GENERAL_COUNT - n);
+        break;
+    case List::item:
+        std::snprintf(buf, sizeof buf, "G%03d", 200 + pos);
+        break;
     }
     return buf;
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool blank(const std::string& s) {
+    return s.find_first_not_of(' ') == std::string::npos;
+}
 
 // Rows of entries page_top to page_top + 19 on screen, blank lines past the last entry.
 void expect_page(const con::Screen& s, List l, int n, int page_top) {
@@ -232,10 +261,14 @@ namespace {
 // List sizes that let every list move a line each way: the general list one past a page.
 int scroll_size(List l) {
     switch (l) {
-    case List::city: return CITY_COUNT;
-    case List::ruler: return RULER_COUNT;
-    case List::general: return 22;
-    case List::item: return ITEM_COUNT;
+    case List::city:
+        return CITY_COUNT;
+    case List::ruler:
+        return RULER_COUNT;
+    case List::general:
+        return 22;
+    case List::item:
+        return ITEM_COUNT;
     }
     return 0;
 }
@@ -255,10 +288,12 @@ TEST_P(BrowseListTest, HighlightAtEveryKeyRead) {
     CallResult r = run(l, scroll_size(l), "Down*19 Down Up*19 Up Esc");
     ASSERT_TRUE(r.done);
     std::vector<int> rows;
-    for (int row = 0; row <= 19; ++row) rows.push_back(row); // before each Down
-    rows.push_back(19);                                      // after the move up
-    for (int row = 18; row >= 0; --row) rows.push_back(row); // after each Up
-    rows.push_back(0);                                       // after the move down
+    for (int row = 0; row <= 19; ++row)
+        rows.push_back(row); // before each Down
+    rows.push_back(19);      // after the move up
+    for (int row = 18; row >= 0; --row)
+        rows.push_back(row); // after each Up
+    rows.push_back(0);       // after the move down
     ASSERT_EQ(r.frames.size(), rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         expect_highlight(r.frames[i], l, rows[i], "frame " + std::to_string(i));
@@ -353,7 +388,43 @@ TEST_F(BrowseTest, ReturnOnEmptyListOpensNothing) {
 TEST_F(BrowseTest, ItemOwnerKeptWhenNoChange) {
     CallResult r = run(List::item, ITEM_COUNT, "RollUp Down*2 Return Esc Esc");
     ASSERT_TRUE(r.done);
-    for (int k = 0; k < ITEM_COUNT; ++k) EXPECT_EQ(item_bn[k], 201 + k) << "item " << k;
+    for (int k = 0; k < ITEM_COUNT; ++k)
+        EXPECT_EQ(item_bn[k], 201 + k) << "item " << k;
+}
+
+// The owner chosen in the item ownership editor goes into the item under the cursor (page
+// top + cursor row) and shows on its row at once. Needs the editor itself: with nothing that
+// reads keys behind edit_item there is no choice to store.
+TEST_F(BrowseTest, ItemListStoresChosenOwner) {
+    if (call_with_keys("Esc", [] { edit_item(0); }).keys_read == 0)
+        GTEST_SKIP() << "edit_item makes no choice yet";
+    struct Case {
+        int generals;
+        const char* keys;
+        int item;
+        uint16_t owner;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "Down*5 Return Return", 5, LINK_NONE, "－－－－"},
+        {3, "Down*5 Return Down Return", 5, 399, "G398"},
+        {3, "RollUp Down*2 Return Return", 14, 398, "G397"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        for (int k = 0; k < ITEM_COUNT; ++k)
+            item_bn[k] = static_cast<uint16_t>(201 + k);
+        set_present(c.generals, 0);
+        con::reset_screen();
+        window(1, 2, 80, 25);
+        CallResult r = call_with_keys(c.keys, [] { browse_item(); });
+        ASSERT_FALSE(r.done);
+        for (int k = 0; k < ITEM_COUNT; ++k)
+            EXPECT_EQ(item_bn[k], k == c.item ? c.owner : 201 + k) << "item " << k;
+        int top = c.item < PAGE_ROWS ? 0 : ITEM_COUNT - PAGE_ROWS;
+        std::string row = line(r.frames.back(), FIRST_ROW_LINE + c.item - top);
+        EXPECT_NE(row.find(c.shown), std::string::npos) << row;
+    }
 }
 
 struct HeaderCase {
@@ -365,8 +436,8 @@ struct HeaderCase {
 const HeaderCase header_cases[] = {
     {List::city, "都市（カナ）  太  守    人  口  民忠 開発 治水 商業 防御", 56},
     {List::ruler, "名    前（カ  ナ）    参  謀      金    兵 　糧  ", 49},
-    {List::general,
-     "名    前（ カナ ）  所在地 武力 知力 政治 魅力 忠誠 兵士数 訓練 士気 経験値", 75},
+    {List::general, "名    前（ カナ ）  所在地 武力 知力 政治 魅力 忠誠 兵士数 訓練 士気 経験値",
+     75},
     {List::item, " ア イ テ ム     所 有 者", 25},
 };
 
@@ -384,9 +455,84 @@ TEST_F(BrowseTest, Headers) {
         EXPECT_EQ(header.substr(0, std::strlen(c.text)), c.text);
         EXPECT_TRUE(blank(header.substr(std::strlen(c.text))));
         EXPECT_TRUE(blank(line(s, 1)));
-        for (int x = 0; x < c.width; ++x) EXPECT_EQ(con::hw_attr(s, 2, x), cyan_underline) << x;
+        for (int x = 0; x < c.width; ++x)
+            EXPECT_EQ(con::hw_attr(s, 2, x), cyan_underline) << x;
         EXPECT_EQ(con::hw_attr(s, 2, c.width), HW_WHITE);
         EXPECT_EQ(con::hw_attr(s, FIRST_ROW_LINE + 1, 0), HW_WHITE);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct ProgramCase {
+    int slot;
+    const char* menu_key;
+    List list;
+    const char* keys;
+};
+
+// Lists opened from the data-kind menu on generated slots: a typical slot, every record
+// present, fewer generals than a page, and a slot with no general and no ruler.
+const ProgramCase program_cases[] = {
+    {demo::SLOT_TYPICAL, "3", List::general, "RollUp Down*2"},
+    {demo::SLOT_ALL, "2", List::ruler, "Down*20"},
+    {demo::SLOT_ALL, "3", List::general, "RollUp*25 Down*21"},
+    {demo::SLOT_FEW, "3", List::general, "Down*15"},
+    {demo::SLOT_NONE, "3", List::general, "Return Down"},
+    {demo::SLOT_NONE, "2", List::ruler, "Return RollUp"},
+    {demo::SLOT_FEW, "1", List::city, "RollUp*2 RollDown Down"},
+    {demo::SLOT_TYPICAL, "4", List::item, "Down*5 RollUp"},
+};
+
+// The list the menu opens shows what the browser shows on the same loaded slot, under the
+// title, with the text cursor hidden.
+TEST(BrowseProgram, MenuOpensTheListOfTheLoadedSlot) {
+    zvtest::ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    for (const ProgramCase& c : program_cases) {
+        SCOPED_TRACE(std::to_string(c.slot) + " " + c.menu_key + " " + c.keys);
+        std::string script = std::to_string(c.slot) + " " + c.menu_key + " " + c.keys;
+        zvtest::RunResult program = zvtest::run_zvedit(dir.path(), script);
+        ASSERT_EQ(program.status, EXIT_SCRIPT_ENDED);
+        const con::Screen& shown = program.frames.back();
+        EXPECT_EQ(shown.cursor_shape, con::CursorShape::hidden);
+
+        free_tables();
+        ASSERT_TRUE(alloc_tables());
+        save = std::fopen(dir.file("SAVEDATA.ZV").c_str(), "rb");
+        ASSERT_NE(save, nullptr);
+        read_data(static_cast<int8_t>(c.slot));
+        con::reset_screen();
+        tvram = tvram_base();
+        window(1, 2, 80, 25);
+        CallResult alone = call_with_keys(c.keys, [&c] { browse(c.list); });
+        std::fclose(save);
+        save = nullptr;
+        free_tables();
+
+        for (int y = 1; y < con::ROWS; ++y)
+            EXPECT_TRUE(same_line(shown, y, alone.frames.back(), y) &&
+                        same_line(alone.frames.back(), y, shown, y))
+                << "line " << y << ": " << line(shown, y);
+        EXPECT_EQ(line(shown, 0).find("ZORVAN"), 0u);
+        EXPECT_FALSE(blank(line(shown, 2))); // the list's header
+    }
+}
+
+// ESC leaves the list for the data-kind menu, which draws itself again.
+TEST(BrowseProgram, EscReturnsToTheMenu) {
+    zvtest::ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    for (const char* kind : {"1", "2", "3", "4"}) {
+        SCOPED_TRACE(kind);
+        zvtest::RunResult r = zvtest::run_zvedit(dir.path(), std::string("0 ") + kind + " Esc");
+        ASSERT_EQ(r.status, EXIT_SCRIPT_ENDED);
+        const con::Screen& s = r.frames.back();
+        EXPECT_EQ(line(s, 6).find("           1. 都市情報の変更"), 0u) << line(s, 6);
+        EXPECT_TRUE(blank(line(s, 2)));
+        EXPECT_EQ(s.cursor_shape, con::CursorShape::block);
     }
 }
 

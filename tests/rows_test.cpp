@@ -74,6 +74,7 @@ struct GeneralRowCase {
     const char* expected;
 };
 
+// clang-format off
 const GeneralRowCase general_cases[] = {
     {"typical",
      {0xA1, 0xA2, 0xA3, 0xA4, 0x10, 0x27, 0x60, 0xEA, 0x39, 0x30, 0x00, 0x00, 100, 7, 255, 0, 9,
@@ -110,6 +111,7 @@ const GeneralRowCase general_cases[] = {
      "NNNNNNNNN " "K          " " 東都  " "   0 " "   0 " "   0 " "   0 " "   0 " "     0 "
      "   0 " "   0 " "     0"},
 };
+// clang-format on
 
 TEST_F(RowTest, GeneralRows) {
     const int g = 123;
@@ -133,6 +135,7 @@ struct CityRowCase {
     const char* expected;
 };
 
+// clang-format off
 const CityRowCase city_cases[] = {
     {"typical, population shown in hundreds",
      {0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0x30, 0x75, 0xE7,
@@ -160,6 +163,7 @@ const CityRowCase city_cases[] = {
      "西", "",
      "西   " "       " " －－－－ " "     000 " "    0 " "   0 " "   0 " "   0 " "   0"},
 };
+// clang-format on
 
 TEST_F(RowTest, CityRows) {
     const int n = 20;
@@ -181,6 +185,7 @@ struct RulerRowCase {
     const char* expected;
 };
 
+// clang-format off
 const RulerRowCase ruler_cases[] = {
     {"typical",
      {0x02, 0x00, 0xE1, 0xE2, 0xE3, 0xE4, 0xC0, 0x0F, 0xE5, 0xE6, 0xE8, 0x03, 0x90, 0x01, 0xC0,
@@ -200,6 +205,7 @@ const RulerRowCase ruler_cases[] = {
      {0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x91, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
      "－－－－ " "－－－－－ " " －－－－ " "       0 " "       0"},
 };
+// clang-format on
 
 TEST_F(RowTest, RulerRows) {
     const int r = 7;
@@ -217,6 +223,7 @@ struct ItemRowCase {
     const char* expected;
 };
 
+// clang-format off
 const ItemRowCase item_cases[] = {
     {0, 1, "孫子の兵法書 " "    一番"},
     {3, LINK_NONE, "六韜　　　　 " "    －－－－"},
@@ -224,6 +231,7 @@ const ItemRowCase item_cases[] = {
     {5, 0, "太平要術の書 " "    －－－－"},
     {5, 401, "太平要術の書 " "    －－－－"},
 };
+// clang-format on
 
 TEST_F(RowTest, ItemRows) {
     for (const ItemRowCase& c : item_cases) {
