@@ -345,20 +345,37 @@ TEST_P(BrowseListTest, LineMoveChangesOnlyItsRows) {
     }
 }
 
+struct ReturnCase {
+    List list;
+    int n;
+    const char* moves; // keys before Return
+};
+
+// Full lists away from their first page, and short lists whose page leaves most of the
+// window blank, where anything the edit screen left behind would show.
+const ReturnCase return_cases[] = {
+    {List::general, 22, "RollUp Down*3"}, {List::general, 3, "Down*2"},
+    {List::ruler, 21, "RollUp Down*3"},   {List::ruler, 2, "Down"},
+    {List::city, 47, "RollUp Down*3"},    {List::item, 32, "RollUp Down*3"},
+};
+
 // Return opens the record and, once its screen is left with ESC, the same page comes back
 // with the cursor on the same row. The second ESC leaves the list, whether the edit screen
 // took the first one or returned at once.
-TEST_P(BrowseListTest, ReturnKeepsPageAndCursor) {
-    List l = GetParam();
-    const std::string moves = "RollUp Down*3";
-    const size_t keys_before_return = 4;
-    CallResult r = run(l, scroll_size(l), moves + " Return Esc Esc");
-    ASSERT_TRUE(r.done);
-    ASSERT_GT(r.frames.size(), keys_before_return);
-    const con::Screen& at_return = r.frames[keys_before_return];
-    const con::Screen& after = r.frames.back();
-    EXPECT_EQ(after.text, at_return.text);
-    EXPECT_EQ(after.attr, at_return.attr);
+TEST_F(BrowseTest, ReturnKeepsPageAndCursor) {
+    for (const ReturnCase& c : return_cases) {
+        SCOPED_TRACE(std::string(list_name(c.list)) + " " + std::to_string(c.n));
+        con::reset_screen();
+        window(1, 2, 80, 25);
+        const size_t keys_before_return = con::parse_keys(c.moves).size();
+        CallResult r = run(c.list, c.n, std::string(c.moves) + " Return Esc Esc");
+        ASSERT_TRUE(r.done);
+        ASSERT_GT(r.frames.size(), keys_before_return);
+        const con::Screen& at_return = r.frames[keys_before_return];
+        const con::Screen& after = r.frames.back();
+        EXPECT_EQ(after.text, at_return.text);
+        EXPECT_EQ(after.attr, at_return.attr);
+    }
 }
 
 // Entering the list again starts on the first page with the cursor on row 0.
@@ -401,14 +418,16 @@ TEST_F(BrowseTest, ItemListStoresChosenOwner) {
     struct Case {
         int generals;
         const char* keys;
+        size_t editor_frame; // the first key read of the owner editor
+        int page_top;
         int item;
         uint16_t owner;
         const char* shown;
     };
     const Case cases[] = {
-        {0, "Down*5 Return Return", 5, LINK_NONE, "－－－－"},
-        {3, "Down*5 Return Down Return", 5, 399, "G398"},
-        {3, "RollUp Down*2 Return Return", 14, 398, "G397"},
+        {0, "Down*5 Return Return", 6, 0, 5, LINK_NONE, "－－－－"},
+        {3, "Down*5 Return Down Return", 6, 0, 5, 399, "G398"},
+        {3, "RollUp Down*2 Return Return", 4, 12, 14, 398, "G397"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -421,8 +440,11 @@ TEST_F(BrowseTest, ItemListStoresChosenOwner) {
         ASSERT_FALSE(r.done);
         for (int k = 0; k < ITEM_COUNT; ++k)
             EXPECT_EQ(item_bn[k], k == c.item ? c.owner : 201 + k) << "item " << k;
-        int top = c.item < PAGE_ROWS ? 0 : ITEM_COUNT - PAGE_ROWS;
-        std::string row = line(r.frames.back(), FIRST_ROW_LINE + c.item - top);
+        int cursor_line = FIRST_ROW_LINE + c.item - c.page_top;
+        ASSERT_GT(r.frames.size(), c.editor_frame);
+        std::string marked = line(r.frames[c.editor_frame], cursor_line);
+        EXPECT_NE(marked.find("→"), std::string::npos) << "the editor marks the cursor row";
+        std::string row = line(r.frames.back(), cursor_line);
         EXPECT_NE(row.find(c.shown), std::string::npos) << row;
     }
 }
