@@ -58,5 +58,11 @@ bool ruler_present(int r);
 long slot_tables_offset(int8_t slot);
 
 void read_data(int8_t slot);
-// Write the slot's tables back; false when writing or flushing failed.
+// Write the slot's tables back and flush them to the file; false when any write or the flush
+// failed.
 bool write_save(int8_t slot);
+
+// Test seam, compiled in always and set only by tests: the next store fails at this step
+// (it is reset once it has struck).
+enum class StoreFault : uint8_t { none, write, flush };
+extern StoreFault store_fault;
