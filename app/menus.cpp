@@ -75,12 +75,23 @@ void edit_main() {
         uint8_t c = key_char(pc98key(PC98KEY_READ));
         _setcursortype(NOCURSOR);
         switch (c) {
-        case '1': browse_city(); break;
-        case '2': browse_boss(); break;
-        case '3': browse_unit(); break;
-        case '4': browse_item(); break;
-        case KEY_ESC: done = true; break;
-        default: break;
+        case '1':
+            browse_city();
+            break;
+        case '2':
+            browse_boss();
+            break;
+        case '3':
+            browse_unit();
+            break;
+        case '4':
+            browse_item();
+            break;
+        case KEY_ESC:
+            done = true;
+            break;
+        default:
+            break;
         }
         _setcursortype(BLOCKCURSOR);
     }

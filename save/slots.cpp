@@ -37,8 +37,6 @@ const Table tables[] = {
     {&b1, GENERAL_COUNT, B1_SIZE}, {&b2, GENERAL_COUNT, B2_SIZE}, {&b3, GENERAL_COUNT, B3_SIZE},
 };
 
-constexpr int ITEM_BN_ENTRY_SIZE = 2; // a little-endian u16 in the file
-
 // True once when the test seam asks this step of the store to fail.
 bool fault_strikes(StoreFault step) {
     if (store_fault != step) return false;
@@ -80,7 +78,9 @@ bool general_present(int g) {
     return (get_u16(b1_rec(g) + B1_STATUS) & STATUS_ABSENT_MASK) != STATUS_ABSENT_MASK;
 }
 
-bool ruler_present(int r) { return get_u16(bs_rec(r) + BS_RULER_GENERAL) != LINK_NONE; }
+bool ruler_present(int r) {
+    return get_u16(bs_rec(r) + BS_RULER_GENERAL) != LINK_NONE;
+}
 
 long slot_tables_offset(int8_t slot) {
     return static_cast<int32_t>(slot) * SLOT_SIZE + FILE_HEAD_SIZE + SLOT_TABLES_OFFSET;
@@ -88,8 +88,10 @@ long slot_tables_offset(int8_t slot) {
 
 void read_data(int8_t slot) {
     std::fseek(save, slot_tables_offset(slot), SEEK_SET);
-    for (int i = 0; i < CITY_COUNT; ++i) std::fread(c1_rec(i), C1_SIZE, 1, save);
-    for (int i = 0; i < CITY_COUNT; ++i) std::fread(c2_rec(i), C2_SIZE, 1, save);
+    for (int i = 0; i < CITY_COUNT; ++i)
+        std::fread(c1_rec(i), C1_SIZE, 1, save);
+    for (int i = 0; i < CITY_COUNT; ++i)
+        std::fread(c2_rec(i), C2_SIZE, 1, save);
     bs_max = 0;
     for (int i = 0; i < RULER_COUNT; ++i) {
         std::fread(bs_rec(i), BS_SIZE, 1, save);
@@ -100,11 +102,14 @@ void read_data(int8_t slot) {
         std::fread(b1_rec(i), B1_SIZE, 1, save);
         if (general_present(i)) bu_no[bu_max++] = static_cast<uint16_t>(i);
     }
-    for (int i = 0; i < GENERAL_COUNT; ++i) std::fread(b2_rec(i), B2_SIZE, 1, save);
-    for (int i = 0; i < GENERAL_COUNT; ++i) std::fread(b3_rec(i), B3_SIZE, 1, save);
-    uint8_t owners[ITEM_COUNT * ITEM_BN_ENTRY_SIZE] = {};
+    for (int i = 0; i < GENERAL_COUNT; ++i)
+        std::fread(b2_rec(i), B2_SIZE, 1, save);
+    for (int i = 0; i < GENERAL_COUNT; ++i)
+        std::fread(b3_rec(i), B3_SIZE, 1, save);
+    uint8_t owners[ITEM_COUNT * ITEM_OWNER_SIZE] = {};
     std::fread(owners, sizeof owners, 1, save);
-    for (int k = 0; k < ITEM_COUNT; ++k) item_bn[k] = get_u16(owners + ITEM_BN_ENTRY_SIZE * k);
+    for (int k = 0; k < ITEM_COUNT; ++k)
+        item_bn[k] = get_u16(owners + ITEM_OWNER_SIZE * k);
 }
 
 // Stops at the first record that fails: a later record would land at an unknown place.
@@ -113,7 +118,8 @@ bool write_save(int8_t slot) {
     for (const Table& t : tables)
         for (int i = 0; i < t.records; ++i)
             if (!write_record(*t.block + i * t.size, t.size)) return false;
-    uint8_t owners[ITEM_COUNT * ITEM_BN_ENTRY_SIZE];
-    for (int k = 0; k < ITEM_COUNT; ++k) put_u16(owners + ITEM_BN_ENTRY_SIZE * k, item_bn[k]);
+    uint8_t owners[ITEM_COUNT * ITEM_OWNER_SIZE];
+    for (int k = 0; k < ITEM_COUNT; ++k)
+        put_u16(owners + ITEM_OWNER_SIZE * k, item_bn[k]);
     return write_record(owners, sizeof owners) && flush_save();
 }

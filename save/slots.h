@@ -38,12 +38,24 @@ extern char save_file[13];
 extern FILE* save;
 
 // Record i of a table.
-inline uint8_t* c1_rec(int i) { return c1 + i * C1_SIZE; }
-inline uint8_t* c2_rec(int i) { return c2 + i * C2_SIZE; }
-inline uint8_t* bs_rec(int i) { return bs + i * BS_SIZE; }
-inline uint8_t* b1_rec(int i) { return b1 + i * B1_SIZE; }
-inline uint8_t* b2_rec(int i) { return b2 + i * B2_SIZE; }
-inline uint8_t* b3_rec(int i) { return b3 + i * B3_SIZE; }
+inline uint8_t* c1_rec(int i) {
+    return c1 + i * C1_SIZE;
+}
+inline uint8_t* c2_rec(int i) {
+    return c2 + i * C2_SIZE;
+}
+inline uint8_t* bs_rec(int i) {
+    return bs + i * BS_SIZE;
+}
+inline uint8_t* b1_rec(int i) {
+    return b1 + i * B1_SIZE;
+}
+inline uint8_t* b2_rec(int i) {
+    return b2 + i * B2_SIZE;
+}
+inline uint8_t* b3_rec(int i) {
+    return b3 + i * B3_SIZE;
+}
 
 // Take the six zero-filled table blocks in order; false when one cannot be had.
 bool alloc_tables();

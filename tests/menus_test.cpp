@@ -31,10 +31,16 @@ std::string rtrim(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
 }
-std::string text_of(const con::Screen& s, int l) { return rtrim(line(s, l)); }
+std::string text_of(const con::Screen& s, int l) {
+    return rtrim(line(s, l));
+}
 
-bool is_slot_menu(const con::Screen& s) { return text_of(s, 18) == SLOT_QUESTION; }
-bool is_kind_menu(const con::Screen& s) { return text_of(s, 18) == KIND_QUESTION; }
+bool is_slot_menu(const con::Screen& s) {
+    return text_of(s, 18) == SLOT_QUESTION;
+}
+bool is_kind_menu(const con::Screen& s) {
+    return text_of(s, 18) == KIND_QUESTION;
+}
 
 uint8_t power_on_0500() {
     con::reset_screen();
@@ -50,7 +56,9 @@ class Menus : public ::testing::Test {
 };
 
 // Summary bytes of one slot in a file image.
-uint8_t* summary(std::vector<uint8_t>& f, int s) { return &f[FILE_HEAD_SIZE + SLOT_SIZE * s]; }
+uint8_t* summary(std::vector<uint8_t>& f, int s) {
+    return &f[FILE_HEAD_SIZE + SLOT_SIZE * s];
+}
 
 void set_summary(std::vector<uint8_t>& f, int s, uint16_t year, uint8_t month, uint8_t scenario,
                  const char* name_utf8) {
@@ -149,7 +157,8 @@ TEST_F(Menus, EscLeavesCleanly) {
         ASSERT_EQ(r.frames.size(), 1u) << esc;
         EXPECT_FALSE(r.frames[0].fkey_line);
         EXPECT_TRUE(r.final_screen.fkey_line);
-        for (int l = 0; l < con::ROWS; ++l) EXPECT_EQ(text_of(r.final_screen, l), "") << l;
+        for (int l = 0; l < con::ROWS; ++l)
+            EXPECT_EQ(text_of(r.final_screen, l), "") << l;
         EXPECT_EQ(*sysbyte_0500(), before);
     }
     RunResult cut = run("0 Esc"); // the script ends at the store prompt, mid-run
@@ -177,7 +186,8 @@ TEST_F(Menus, DataKindMenuRedrawsOnEveryKey) {
         EXPECT_EQ(text_of(menu, row.line), row.text);
         EXPECT_EQ(con::hw_attr(menu, row.line, 11), HW_WHITE);
     }
-    for (int l : {2, 7, 16, 20, 24}) EXPECT_EQ(text_of(menu, l), "") << "line " << l;
+    for (int l : {2, 7, 16, 20, 24})
+        EXPECT_EQ(text_of(menu, l), "") << "line " << l;
     EXPECT_EQ(text_of(menu, 0), TITLE);
     EXPECT_EQ(menu.cursor_y, 18);
     EXPECT_EQ(menu.cursor_x, 34);
@@ -188,7 +198,8 @@ TEST_F(Menus, DataKindMenuRedrawsOnEveryKey) {
     }
     // ESC: the menu stays on screen under the store prompt.
     const con::Screen& prompt = r.frames[8];
-    for (const Row& row : rows) EXPECT_EQ(text_of(prompt, row.line), row.text);
+    for (const Row& row : rows)
+        EXPECT_EQ(text_of(prompt, row.line), row.text);
     EXPECT_EQ(text_of(prompt, 24), PROMPT);
     EXPECT_EQ(con::hw_attr(prompt, 24, 0), HW_YELLOW);
     EXPECT_EQ(prompt.cursor_y, 24);

@@ -157,8 +157,10 @@ TEST_F(SaveFile, StoreTouchesOnlyTheSlotsTables) {
                                     {b1, GENERAL_COUNT * B1_SIZE},
                                     {b2, GENERAL_COUNT * B2_SIZE},
                                     {b3, GENERAL_COUNT * B3_SIZE}})
-            for (int i = 0; i < bytes; ++i) table[i] = static_cast<uint8_t>(~table[i]);
-        for (uint16_t& owner : item_bn) owner = static_cast<uint16_t>(~owner);
+            for (int i = 0; i < bytes; ++i)
+                table[i] = static_cast<uint8_t>(~table[i]);
+        for (uint16_t& owner : item_bn)
+            owner = static_cast<uint16_t>(~owner);
         ASSERT_TRUE(write_save(s));
         std::vector<uint8_t> now = on_disk();
         long from = FILE_HEAD_SIZE + SLOT_SIZE * s + SLOT_TABLES_OFFSET;
@@ -217,15 +219,18 @@ TEST_F(SaveFile, PresenceListsFollowStatusAndRulerWord) {
     std::vector<uint8_t> f = original;
     for (const GeneralCase& c : generals)
         put_u16(&f[b1_at + c.index * B1_SIZE + B1_STATUS], c.status);
-    for (const RulerCase& c : rulers) put_u16(&f[bs_at + c.index * BS_SIZE], c.word);
+    for (const RulerCase& c : rulers)
+        put_u16(&f[bs_at + c.index * BS_SIZE], c.word);
     zvtest::write_file(path(), f);
     close();
     open();
     read_data(slot);
 
     std::vector<bool> in_bu(GENERAL_COUNT, false), in_bs(RULER_COUNT, false);
-    for (int k = 0; k < bu_max; ++k) in_bu[bu_no[k]] = true;
-    for (int k = 0; k < bs_max; ++k) in_bs[bs_no[k]] = true;
+    for (int k = 0; k < bu_max; ++k)
+        in_bu[bu_no[k]] = true;
+    for (int k = 0; k < bs_max; ++k)
+        in_bs[bs_no[k]] = true;
     for (const GeneralCase& c : generals)
         EXPECT_EQ(in_bu[c.index], c.present) << "status " << std::hex << c.status;
     for (const RulerCase& c : rulers)
@@ -252,9 +257,12 @@ TEST_F(SaveFile, PresenceListsAreAscendingAndCountedPerSlot) {
         read_data(c.slot);
         EXPECT_EQ(bu_max, c.generals) << "slot " << int{c.slot};
         EXPECT_EQ(bs_max, c.rulers) << "slot " << int{c.slot};
-        for (int k = 1; k < bu_max; ++k) ASSERT_LT(bu_no[k - 1], bu_no[k]);
-        for (int k = 1; k < bs_max; ++k) ASSERT_LT(bs_no[k - 1], bs_no[k]);
-        for (int k = 0; k < bu_max; ++k) ASSERT_TRUE(general_present(bu_no[k]));
+        for (int k = 1; k < bu_max; ++k)
+            ASSERT_LT(bu_no[k - 1], bu_no[k]);
+        for (int k = 1; k < bs_max; ++k)
+            ASSERT_LT(bs_no[k - 1], bs_no[k]);
+        for (int k = 0; k < bu_max; ++k)
+            ASSERT_TRUE(general_present(bu_no[k]));
     }
 }
 
@@ -391,7 +399,8 @@ TEST_F(SaveRun, FailedStoreIsReportedAndAskedAgain) {
 // A file longer than ten slots is worked on; the bytes after the slots are never touched.
 TEST_F(SaveRun, BytesAfterTheTenSlotsAreLeftAlone) {
     std::vector<uint8_t> f = save_bytes();
-    for (int i = 0; i < 100; ++i) f.push_back(static_cast<uint8_t>(i * 37));
+    for (int i = 0; i < 100; ++i)
+        f.push_back(static_cast<uint8_t>(i * 37));
     zvtest::write_file(dir.file("SAVEDATA.ZV"), f);
     const long at = FILE_HEAD_SIZE + SLOT_SIZE * 9 + SLOT_SIZE - 1; // last owner byte of slot 9
     int status = run_with_edit(dir.path(), "9 Esc y Esc", 1, [] { item_bn[31] ^= 0xFF00; });

@@ -150,7 +150,9 @@ uint32_t set_bits(Rng& rng, uint32_t word, int base, int width, int count) {
     return word;
 }
 
-uint16_t general_number(int index) { return static_cast<uint16_t>(index + 1); }
+uint16_t general_number(int index) {
+    return static_cast<uint16_t>(index + 1);
+}
 
 class SlotWriter {
   public:
@@ -159,10 +161,12 @@ class SlotWriter {
 
     void write() {
         choose_present();
-        for (int g = 0; g < GENERAL_COUNT; ++g) write_general(g);
+        for (int g = 0; g < GENERAL_COUNT; ++g)
+            write_general(g);
         place_one_outside();
         write_rulers();
-        for (int c = 0; c < CITY_COUNT; ++c) write_city(c);
+        for (int c = 0; c < CITY_COUNT; ++c)
+            write_city(c);
         write_items();
         write_summary();
     }
@@ -179,11 +183,13 @@ class SlotWriter {
         present_.assign(order.begin(), order.begin() + plan_.generals);
         std::sort(present_.begin(), present_.end());
         is_present_.assign(GENERAL_COUNT, false);
-        for (int g : present_) is_present_[g] = true;
+        for (int g : present_)
+            is_present_[g] = true;
     }
 
     template <typename T> void shuffle(std::vector<T>& v) {
-        for (size_t i = v.size(); i > 1; --i) std::swap(v[i - 1], v[rng_.range(0, i - 1)]);
+        for (size_t i = v.size(); i > 1; --i)
+            std::swap(v[i - 1], v[rng_.range(0, i - 1)]);
     }
 
     uint16_t any_present() { return general_number(present_[rng_.range(0, present_.size() - 1)]); }
@@ -232,7 +238,8 @@ class SlotWriter {
         std::vector<int> heads = present_;
         shuffle(heads);
         std::vector<bool> ruled(RULER_COUNT, false);
-        for (int k = 0; k < plan_.rulers; ++k) ruled[slots[k]] = true;
+        for (int k = 0; k < plan_.rulers; ++k)
+            ruled[slots[k]] = true;
         int next_head = 0, last_ruled = -1;
         for (int r = 0; r < RULER_COUNT; ++r) {
             uint8_t* p = rec(BS_AT, BS_SIZE, r);
@@ -323,7 +330,8 @@ constexpr int DIGIT_TOP = 3, TENS_LEFT = 2, UNITS_LEFT = 9, SEED_ROW = 12;
 void draw_glyph(uint8_t* pattern, int i, Rng& rng) {
     uint16_t rows[GLYPH_ROWS];
     rows[0] = rows[GLYPH_ROWS - 1] = 0xFFFF;
-    for (int r = 1; r < GLYPH_ROWS - 1; ++r) rows[r] = 0x8001;
+    for (int r = 1; r < GLYPH_ROWS - 1; ++r)
+        rows[r] = 0x8001;
     for (int r = 0; r < 7; ++r) {
         rows[DIGIT_TOP + r] |= static_cast<uint16_t>(DIGITS[i / 10][r] << (11 - TENS_LEFT));
         rows[DIGIT_TOP + r] |= static_cast<uint16_t>(DIGITS[i % 10][r] << (11 - UNITS_LEFT));
@@ -348,7 +356,8 @@ bool write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& 
 std::vector<uint8_t> make_save(uint32_t seed) {
     Rng rng(seed);
     std::vector<uint8_t> file(SAVE_FILE_SIZE);
-    for (uint8_t& b : file) b = static_cast<uint8_t>(rng.next());
+    for (uint8_t& b : file)
+        b = static_cast<uint8_t>(rng.next());
     World world;
     world.cities = distinct_names(rng, CITY_COUNT, city_name);
     world.generals = distinct_names(rng, GENERAL_COUNT, general_name);
@@ -366,7 +375,8 @@ std::vector<uint8_t> make_save(uint32_t seed) {
 std::vector<uint8_t> make_font(uint32_t seed) {
     Rng rng(~static_cast<uint64_t>(seed));
     std::vector<uint8_t> font(FONT_RECORDS * FONT_RECORD_SIZE);
-    for (int i = 0; i < FONT_RECORDS; ++i) draw_glyph(font.data() + i * FONT_RECORD_SIZE, i, rng);
+    for (int i = 0; i < FONT_RECORDS; ++i)
+        draw_glyph(font.data() + i * FONT_RECORD_SIZE, i, rng);
     return font;
 }
 
