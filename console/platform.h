@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdio>
 
+struct stat;
+
 // Exit statuses.
 constexpr int EXIT_NORMAL = 0;
 constexpr int EXIT_STARTUP_FAILURE = 1; // a start-up failure: nothing was edited
@@ -11,8 +13,12 @@ constexpr int EXIT_WINDOW_CLOSED = 4;   // the window was closed: nothing stored
 constexpr int EXIT_SIGNAL = 128;        // plus the signal number
 
 // Open one of the program's fixed file names in the file folder, matching the name without
-// regard to letter case as DOS does. Returns nullptr when no such file can be opened.
+// regard to letter case as DOS does, with mode "rb" or "rb+". Returns nullptr when no such
+// file can be opened, or when the name is not a plain file (a folder, a device, a pipe).
 FILE* dos_fopen(const char* name, const char* mode);
+
+// Look the name up as dos_fopen does and stat what it names now; false when nothing does.
+bool dos_stat(const char* name, struct stat* st);
 
 // The folder dos_fopen looks in ("." unless a test harness sets another).
 void set_file_folder(const char* folder);
