@@ -33,12 +33,16 @@ bool save_file_complete() {
     return false;
 }
 
+// One editor at a time: a second one would store over the first one's stores.
+bool save_file_free() {
+    if (lock_save()) return true;
+    dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
+    return false;
+}
+
 [[noreturn]] void shut_down(uint8_t held_0500, int status) {
     free_tables();
-    if (save != nullptr) {
-        std::fclose(save);
-        save = nullptr;
-    }
+    close_save();
     clear_font();
     pc98fkeyon();
     *sysbyte_0500() = held_0500;
@@ -64,7 +68,8 @@ void zv_main() {
         dos_printf(SJ("\n%s fopen失敗\n"), save_file);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
     }
-    if (!save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    if (!save_file_free() || !save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    note_save_file();
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));
@@ -85,10 +90,7 @@ void zv_main() {
 
 void zv_abandon() {
     free_tables();
-    if (save != nullptr) {
-        std::fclose(save);
-        save = nullptr;
-    }
+    close_save();
     if (fontdat != nullptr) {
         std::fclose(fontdat);
         fontdat = nullptr;

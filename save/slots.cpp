@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "console/platform.h"
 
 uint8_t* c1 = nullptr;
 uint8_t* c2 = nullptr;
@@ -22,6 +26,7 @@ char save_file[13] = "SAVEDATA.ZV";
 FILE* save = nullptr;
 
 StoreFault store_fault = StoreFault::none;
+void (*save_store_observer)(int8_t slot) = nullptr;
 
 namespace {
 
@@ -53,8 +58,29 @@ bool write_record(const uint8_t* record, int size) {
 bool flush_save() {
     if (fault_strikes(StoreFault::flush)) return false;
     if (std::fflush(save) != 0) return false;
+    if (fault_strikes(StoreFault::sync)) return false;
     // A file that cannot be synced at all (EINVAL, ENOTSUP) has had its bytes written.
     return fsync(fileno(save)) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+// The save file as it was opened: which file, and how long.
+struct stat opened {};
+bool opened_noted = false;
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The stream is still on the file that was opened, under its name, at its size: a store into
+// a file replaced or removed meanwhile would be lost, and one into a file cut short would
+// extend it with tables it was not laid out for. A stream handed in without being noted (a
+// test's own) is taken as it is.
+bool save_file_unchanged() {
+    if (!opened_noted) return true;
+    struct stat now {};
+    struct stat named {};
+    if (fstat(fileno(save), &now) != 0 || !dos_stat(save_file, &named)) return false;
+    return same_file(now, opened) && now.st_size == opened.st_size && same_file(named, opened);
 }
 
 } // namespace
@@ -72,6 +98,21 @@ void free_tables() {
         std::free(*tables[i].block);
         *tables[i].block = nullptr;
     }
+}
+
+bool lock_save() {
+    if (flock(fileno(save), LOCK_EX | LOCK_NB) == 0) return true;
+    return errno != EWOULDBLOCK;
+}
+
+void note_save_file() {
+    opened_noted = fstat(fileno(save), &opened) == 0;
+}
+
+void close_save() {
+    if (save != nullptr) std::fclose(save);
+    save = nullptr;
+    opened_noted = false;
 }
 
 bool general_present(int g) {
@@ -114,6 +155,8 @@ void read_data(int8_t slot) {
 
 // Stops at the first record that fails: a later record would land at an unknown place.
 bool write_save(int8_t slot) {
+    if (!save_file_unchanged()) return false;
+    std::clearerr(save); // a failure of an earlier store does not fail this one
     if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0) return false;
     for (const Table& t : tables)
         for (int i = 0; i < t.records; ++i)
@@ -121,5 +164,7 @@ bool write_save(int8_t slot) {
     uint8_t owners[ITEM_COUNT * ITEM_OWNER_SIZE];
     for (int k = 0; k < ITEM_COUNT; ++k)
         put_u16(owners + ITEM_OWNER_SIZE * k, item_bn[k]);
-    return write_record(owners, sizeof owners) && flush_save();
+    if (!write_record(owners, sizeof owners) || !flush_save()) return false;
+    if (save_store_observer != nullptr) save_store_observer(slot);
+    return true;
 }
