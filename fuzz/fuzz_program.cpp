@@ -1,0 +1,126 @@
+// Fuzz the whole program: the input becomes a patched save file and a key script. After every
+// run: the file changed only inside the slot tables of slots that were stored, a run without
+// "y" left it byte-identical, and each store wrote exactly the tables in memory.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "fuzz/program_input.h"
+#include "save/slots.h"
+#include "tests/harness.h"
+#include "tools/demo_data.h"
+
+namespace {
+
+struct Store {
+    int8_t slot;
+    bool tables_match;
+};
+std::vector<Store> stores;
+std::string save_path;
+
+// The whole file in one read into a buffer kept from run to run: the checks run after every
+// input, so they must be cheap.
+void file_bytes(const std::string& path, std::vector<uint8_t>& out) {
+    out.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return;
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0) {
+        out.resize(static_cast<size_t>(st.st_size));
+        out.resize(std::fread(out.data(), 1, out.size(), f));
+    }
+    std::fclose(f);
+}
+
+// The seven tables as they lie in the file, rebuilt from memory.
+std::vector<uint8_t> memory_tables() {
+    std::vector<uint8_t> out;
+    out.reserve(SLOT_TABLES_SIZE);
+    auto add = [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); };
+    add(c1, CITY_COUNT * C1_SIZE);
+    add(c2, CITY_COUNT * C2_SIZE);
+    add(bs, RULER_COUNT * BS_SIZE);
+    add(b1, GENERAL_COUNT * B1_SIZE);
+    add(b2, GENERAL_COUNT * B2_SIZE);
+    add(b3, GENERAL_COUNT * B3_SIZE);
+    for (uint16_t owner : item_bn) {
+        out.push_back(static_cast<uint8_t>(owner));
+        out.push_back(static_cast<uint8_t>(owner >> 8));
+    }
+    return out;
+}
+
+// Read by a stream of its own, so only what reached the file counts.
+void after_store(int8_t slot) {
+    static std::vector<uint8_t> got(SLOT_TABLES_SIZE);
+    std::vector<uint8_t> mem = memory_tables();
+    FILE* f = std::fopen(save_path.c_str(), "rb");
+    bool match = f != nullptr && std::fseek(f, slot_tables_offset(slot), SEEK_SET) == 0 &&
+                 std::fread(got.data(), 1, got.size(), f) == got.size() && got == mem;
+    if (f != nullptr) std::fclose(f);
+    stores.push_back({slot, match});
+}
+
+void check(bool ok, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from,
+                size_t to) {
+    return to <= from || std::memcmp(a.data() + from, b.data() + from, to - from) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static zvtest::ScratchDir dir;
+    static const std::vector<uint8_t> base = demo::make_save();
+    static const std::vector<uint8_t> font = demo::make_font();
+    static bool font_written = false;
+    save_path = dir.file("SAVEDATA.ZV");
+    if (!font_written) zvtest::write_file(dir.file("FONT.ZV"), font);
+    font_written = true;
+
+    static fuzzin::ProgramInput in;
+    static std::vector<uint8_t> after, font_after;
+    fuzzin::decode(data, size, base, in);
+    zvtest::write_file(save_path, in.image);
+
+    stores.clear();
+    save_store_observer = after_store;
+    zvtest::RunResult r = zvtest::run_zvedit(dir.path(), in.script, false);
+    save_store_observer = nullptr;
+    check(r.script_error.empty(), "the key script did not parse");
+    check(r.status == EXIT_NORMAL || r.status == EXIT_SCRIPT_ENDED, "unexpected exit status");
+
+    file_bytes(save_path, after);
+    check(after.size() == in.image.size(), "the file's size changed");
+    if (!in.says_yes) check(after == in.image, "a run without a store changed the file");
+    // Bytes outside the tables of the slots stored are compared in the gaps between them.
+    std::vector<long> stored;
+    for (const Store& s : stores) {
+        check(s.tables_match, "a store did not write the tables in memory");
+        stored.push_back(slot_tables_offset(s.slot));
+    }
+    std::sort(stored.begin(), stored.end());
+    size_t from = 0;
+    for (long at : stored) {
+        check(same_range(after, in.image, from, static_cast<size_t>(at)),
+              "a byte outside the stored tables changed");
+        from = std::max(from, static_cast<size_t>(at + SLOT_TABLES_SIZE));
+    }
+    check(same_range(after, in.image, from, after.size()),
+          "a byte outside the stored tables changed");
+    file_bytes(dir.file("FONT.ZV"), font_after);
+    check(font_after == font, "the font file changed");
+    return 0;
+}

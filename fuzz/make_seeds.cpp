@@ -1,0 +1,189 @@
+// Seed inputs for the fuzz targets, made from the demo generator and the key table:
+//   fuzz_seeds FOLDER   writes FOLDER/program/* and FOLDER/keydecode/*
+// The same build writes the same seeds.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/program_input.h"
+#include "save/records.h"
+#include "save/slots.h"
+#include "tools/demo_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fuzzin::Patch;
+
+bool write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<std::string> split(const std::string& script) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < script.size()) {
+        size_t end = script.find(' ', at);
+        if (end == std::string::npos) end = script.size();
+        if (end > at) out.push_back(script.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+long summary_at(int slot) {
+    return FILE_HEAD_SIZE + SLOT_SIZE * slot;
+}
+long tables_at(int slot) {
+    return slot_tables_offset(static_cast<int8_t>(slot));
+}
+long b1_at(int slot, int general) {
+    return tables_at(slot) + CITY_COUNT * (C1_SIZE + C2_SIZE) + RULER_COUNT * BS_SIZE +
+           general * B1_SIZE;
+}
+
+// Patches that turn the default demo file into the one of another seed, inside the slot
+// summaries and the first records of one slot's tables: other names, numbers and links.
+std::vector<Patch> from_other_seed(uint32_t seed, int slot) {
+    const std::vector<uint8_t> base = demo::make_save();
+    const std::vector<uint8_t> other = demo::make_save(seed);
+    std::vector<Patch> out;
+    auto take = [&](long from, long to) {
+        for (long i = from; i < to && out.size() < fuzzin::MAX_PATCHES; ++i)
+            if (base[i] != other[i]) out.push_back({static_cast<uint32_t>(i), other[i]});
+    };
+    for (int s = 0; s < SLOT_COUNT; ++s)
+        take(summary_at(s), summary_at(s) + SUMMARY_SIZE);
+    take(tables_at(slot), tables_at(slot) + SLOT_TABLES_SIZE);
+    return out;
+}
+
+// Hand-made file faults that stay inside a full-size file.
+std::vector<std::vector<Patch>> odd_files() {
+    auto u16 = [](long at, uint16_t v) {
+        return std::vector<Patch>{{static_cast<uint32_t>(at), static_cast<uint8_t>(v)},
+                                  {static_cast<uint32_t>(at + 1), static_cast<uint8_t>(v >> 8)}};
+    };
+    std::vector<std::vector<Patch>> out;
+    out.push_back(u16(summary_at(demo::SLOT_EMPTY) + SUMMARY_YEAR, 0xFFFF)); // year -1
+    std::vector<Patch> name; // a name that fills its field with lead bytes, no NUL
+    for (int i = 0; i < SUMMARY_NAME_SIZE; ++i)
+        name.push_back({static_cast<uint32_t>(summary_at(0) + SUMMARY_NAME + i), 0x82});
+    out.push_back(name);
+    std::vector<Patch> absent = u16(b1_at(0, 0) + B1_STATUS, 0x0007);
+    std::vector<Patch> link = u16(b1_at(0, 1) + B1_LOCATION, 0x00FF);
+    absent.insert(absent.end(), link.begin(), link.end());
+    out.push_back(absent);
+    out.push_back(u16(tables_at(0) + CITY_COUNT * (C1_SIZE + C2_SIZE), LINK_NONE)); // ruler 0
+    out.push_back(u16(tables_at(0) + C1_GOVERNOR, 0x0191)); // governor 401: no such general
+    return out;
+}
+
+// Key scripts that walk every menu and list, open edit screens, step fields and store.
+const char* const walks[] = {
+    "0 1 Down Return Right S-Right C-Right G-Right Down Space Esc Esc Esc y Esc",
+    "1 2 Return Down Right Space Down Left CS-Left Esc RollUp RollDown Esc Esc y Esc",
+    "3 3 Down*3 Return Right GS-Right Down Space Space Down Right Esc Esc Esc Y Esc",
+    "9 4 Return Down Return Right Right Esc Esc Esc n Esc",
+    "4 1 Return Esc 2 Return Esc 3 Return Esc 4 Return Esc Esc y Esc",
+    "2 5 8 6 3 Return Down*20 RollUp Return Up Up Left Esc Esc Esc x N Esc",
+    "7 1 RollUp RollUp RollUp Return Esc RollDown Esc Esc y 7 Esc y Esc",
+    "0 2 Down Down Return Down Down Down Right C-Right Esc Esc Esc y Esc",
+};
+
+void write_program_seeds(const fs::path& folder) {
+    fs::create_directories(folder);
+    int n = 0;
+    auto put = [&](const std::vector<Patch>& patches, const char* script) {
+        std::vector<std::string> keys;
+        for (const std::string& k : split(script)) {
+            size_t star = k.find('*');
+            if (star == std::string::npos) {
+                keys.push_back(k);
+                continue;
+            }
+            int count = std::stoi(k.substr(star + 1));
+            keys.insert(keys.end(), static_cast<size_t>(count), k.substr(0, star));
+        }
+        write(folder / ("seed-" + std::to_string(n++)), fuzzin::encode(patches, keys));
+    };
+    for (const char* walk : walks)
+        put({}, walk);
+    const uint32_t other_seeds[] = {1, 7, 1998, 40000};
+    const int slots[] = {0, demo::SLOT_ALL, demo::SLOT_FEW, 9};
+    for (int i = 0; i < 4; ++i)
+        put(from_other_seed(other_seeds[i], slots[i]), walks[i]);
+    for (const std::vector<Patch>& p : odd_files())
+        put(p, walks[0]);
+}
+
+// Terminal input: the keys of the key table as terminals send them, with every modifier
+// code, and what a key decoder must survive.
+const char* const terminal_inputs[] = {
+    "\x1b",
+    "\x1b[A",
+    "\x1b[B",
+    "\x1b[C",
+    "\x1b[D",
+    "\x1bOA",
+    "\x1bOD",
+    "\x1b[1;2C",
+    "\x1b[1;3D",
+    "\x1b[1;5A",
+    "\x1b[1;6B",
+    "\x1b[1;7C",
+    "\x1b[1;8D",
+    "\x1b[5~",
+    "\x1b[6~",
+    "\x1b[5;5~",
+    "\x1b[6;2~",
+    "\r",
+    "\n",
+    " ",
+    "y",
+    "3",
+    "\x1by",
+    "\x1b\x1b[C",
+    "\x1b[200~x\x1b[201~",
+    "\x1b]52;c;eA==\a",
+    "\x1bP1$r\x1b\\",
+    "\x1b[?1;2c",
+    "\x1b[12;40R",
+    "\xe3\x81\x82",
+    "\xc3",
+    "\x1b[99999999999999999999Z",
+    "\x1b[1;2;3;4;5;6;7;8;9;10;11;12m",
+    "\x7f",
+    "\x1b[",
+    "\x1bO",
+    "\x9b\x41",
+};
+
+void write_keydecode_seeds(const fs::path& folder) {
+    fs::create_directories(folder);
+    int n = 0;
+    for (const char* input : terminal_inputs) {
+        std::string s = input;
+        write(folder / ("seed-" + std::to_string(n++)), std::vector<uint8_t>(s.begin(), s.end()));
+    }
+    std::string all;
+    for (const char* input : terminal_inputs)
+        all += input;
+    write(folder / ("seed-" + std::to_string(n++)), std::vector<uint8_t>(all.begin(), all.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
+        return 2;
+    }
+    write_program_seeds(fs::path(argv[1]) / "program");
+    write_keydecode_seeds(fs::path(argv[1]) / "keydecode");
+    return 0;
+}
