@@ -424,6 +424,7 @@ TEST(Terminal, TooSmallShowsANoticeUntilResized) {
     EXPECT_EQ(e.output().find(KIND_MENU), std::string::npos)
         << "a key read under the notice was used";
     e.expect_given_back();
+    EXPECT_TRUE(e.save_unchanged());
 }
 
 TEST(Terminal, RefusesWhenNotATerminal) {
