@@ -35,17 +35,17 @@ uint8_t pc98_mods(uint16_t sdl_mod) {
 }
 
 std::optional<KeyEvent> key_from_sdl(SDL_Keycode sym, uint16_t sdl_mod) {
-    for (const KeyMap &k : special_keys)
+    for (const KeyMap& k : special_keys)
         if (k.sym == sym) return KeyEvent{k.key, pc98_mods(sdl_mod)};
     if (!(sdl_mod & KMOD_NUM))
-        for (const KeyMap &k : keypad_keys)
+        for (const KeyMap& k : keypad_keys)
             if (k.sym == sym) return KeyEvent{k.key, pc98_mods(sdl_mod)};
     return std::nullopt;
 }
 
-size_t keys_from_text(const char *utf8, uint8_t mods, KeyEvent *out, size_t max) {
+size_t keys_from_text(const char* utf8, uint8_t mods, KeyEvent* out, size_t max) {
     size_t n = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(utf8); *p != 0; ++p) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p != 0; ++p) {
         if (*p >= ASCII_END || *p == SPACE) continue; // bytes of other characters, and Space
         uint16_t key = pc98_key_for_char(*p);
         if (key != 0 && n < max) out[n++] = KeyEvent{key, mods};

@@ -17,6 +17,6 @@ std::optional<KeyEvent> key_from_sdl(SDL_Keycode sym, uint16_t sdl_mod);
 
 // The keys of a text input (UTF-8), held with mods; returns how many went into out. Characters
 // with no PC-98 key are dropped, and so is Space, which its key press already gave.
-size_t keys_from_text(const char *utf8, uint8_t mods, KeyEvent *out, size_t max);
+size_t keys_from_text(const char* utf8, uint8_t mods, KeyEvent* out, size_t max);
 
 } // namespace win

@@ -18,14 +18,14 @@ constexpr size_t IHDR_SIZE = 13;
 constexpr mode_t NEW_FILE_MODE = 0644;
 constexpr int MAX_SIDE = 1 << 16; // far beyond any window, and keeps every size in range
 
-void put_be32(uint8_t *p, uint32_t v) {
+void put_be32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
     p[1] = static_cast<uint8_t>(v >> 16);
     p[2] = static_cast<uint8_t>(v >> 8);
     p[3] = static_cast<uint8_t>(v);
 }
 
-bool write_chunk(std::FILE *out, const char type[4], const uint8_t *data, size_t size) {
+bool write_chunk(std::FILE* out, const char type[4], const uint8_t* data, size_t size) {
     uint8_t head[8];
     put_be32(head, static_cast<uint32_t>(size));
     for (int i = 0; i < 4; ++i)
@@ -45,14 +45,14 @@ bool image_fits(int width, int height) {
 
 } // namespace
 
-bool write_png(std::FILE *out, int width, int height, const uint8_t *rgb) {
+bool write_png(std::FILE* out, int width, int height, const uint8_t* rgb) {
     if (out == nullptr || !image_fits(width, height)) return false;
     size_t row_bytes = static_cast<size_t>(width) * RGB_BYTES;
     std::vector<uint8_t> raw((row_bytes + 1) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-        uint8_t *row = &raw[(row_bytes + 1) * static_cast<size_t>(y)];
+        uint8_t* row = &raw[(row_bytes + 1) * static_cast<size_t>(y)];
         row[0] = FILTER_NONE;
-        const uint8_t *src = rgb + row_bytes * static_cast<size_t>(y);
+        const uint8_t* src = rgb + row_bytes * static_cast<size_t>(y);
         std::copy(src, src + row_bytes, row + 1);
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -71,12 +71,12 @@ bool write_png(std::FILE *out, int width, int height, const uint8_t *rgb) {
            write_chunk(out, "IEND", nullptr, 0);
 }
 
-bool write_png_file(const char *path, int width, int height, const uint8_t *rgb, bool replace) {
+bool write_png_file(const char* path, int width, int height, const uint8_t* rgb, bool replace) {
     if (!image_fits(width, height)) return false;
     int flags = O_WRONLY | O_CREAT | (replace ? O_TRUNC : O_EXCL);
     int fd = open(path, flags, NEW_FILE_MODE);
     if (fd < 0) return false;
-    std::FILE *out = fdopen(fd, "wb");
+    std::FILE* out = fdopen(fd, "wb");
     if (out == nullptr) {
         close(fd);
         return false;

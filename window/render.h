@@ -32,12 +32,12 @@ using Frame = std::array<uint8_t, DOTS_W * DOTS_H>;
 
 // The 16 dot rows of a cell's character before attributes, leftmost dot in bit 7.
 using CellRows = std::array<uint8_t, CELL_H>;
-CellRows cell_rows(const con::Screen &s, const Unifont &font, int line, int col);
+CellRows cell_rows(const con::Screen& s, const Unifont& font, int line, int col);
 
 // Whether anything on the screen changes with the blink phase (blinking cells, the cursor).
-bool screen_blinks(const con::Screen &s);
+bool screen_blinks(const con::Screen& s);
 
 // Draw the whole screen; blink_on is the visible phase of blinking cells and the cursor.
-void render_screen(const con::Screen &s, const Unifont &font, bool blink_on, Frame &out);
+void render_screen(const con::Screen& s, const Unifont& font, bool blink_on, Frame& out);
 
 } // namespace win

@@ -6,7 +6,7 @@
 
 namespace win {
 
-const char *const UNIFONT_PATHS[] = {
+const char* const UNIFONT_PATHS[] = {
     "/usr/share/unifont/unifont_jp.hex",       "/usr/share/unifont/unifont_jp.hex.gz",
     "/usr/share/fonts/unifont/unifont_jp.hex", "/usr/share/fonts/unifont/unifont_jp.hex.gz",
     "/usr/share/fonts/misc/unifont_jp.hex",    "/usr/share/fonts/misc/unifont_jp.hex.gz",
@@ -29,7 +29,7 @@ int hex_value(char c) {
 }
 
 // Value of n hex digits at p, or -1 if any is not a hex digit.
-long hex_run(const char *p, size_t n) {
+long hex_run(const char* p, size_t n) {
     long v = 0;
     for (size_t i = 0; i < n; ++i) {
         int d = hex_value(p[i]);
@@ -39,13 +39,13 @@ long hex_run(const char *p, size_t n) {
     return v;
 }
 
-void ensure_table(Unifont &font) {
+void ensure_table(Unifont& font) {
     if (font.glyphs.size() != UNI_LAST + 1) font.glyphs.assign(UNI_LAST + 1, UniGlyph{});
 }
 
 // One line without its line end; true when it held a glyph of the plane.
-bool parse_line(const char *line, size_t len, Unifont &font) {
-    const char *colon = static_cast<const char *>(std::memchr(line, ':', len));
+bool parse_line(const char* line, size_t len, Unifont& font) {
+    const char* colon = static_cast<const char*>(std::memchr(line, ':', len));
     if (colon == nullptr) return false;
     size_t code_len = static_cast<size_t>(colon - line);
     size_t data_len = len - code_len - 1;
@@ -65,7 +65,7 @@ bool parse_line(const char *line, size_t len, Unifont &font) {
     return true;
 }
 
-void count_line(const char *line, size_t len, Unifont &font) {
+void count_line(const char* line, size_t len, Unifont& font) {
     while (len > 0 && (line[len - 1] == '\n' || line[len - 1] == '\r'))
         --len;
     if (len == 0) return;
@@ -77,13 +77,13 @@ void count_line(const char *line, size_t len, Unifont &font) {
 
 } // namespace
 
-const char *find_unifont(const char *const *paths, size_t count) {
+const char* find_unifont(const char* const* paths, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if (access(paths[i], R_OK) == 0) return paths[i];
     return nullptr;
 }
 
-void parse_unifont(const std::string &text, Unifont &font) {
+void parse_unifont(const std::string& text, Unifont& font) {
     ensure_table(font);
     size_t start = 0;
     while (start < text.size()) {
@@ -94,7 +94,7 @@ void parse_unifont(const std::string &text, Unifont &font) {
     }
 }
 
-bool load_unifont(const char *path, Unifont &font, std::string *error) {
+bool load_unifont(const char* path, Unifont& font, std::string* error) {
     gzFile in = gzopen(path, "rb"); // reads plain files as they are
     if (in == nullptr) {
         if (error) *error = std::string("cannot open ") + path;
@@ -132,9 +132,9 @@ bool load_unifont(const char *path, Unifont &font, std::string *error) {
     return true;
 }
 
-const UniGlyph *unifont_glyph(const Unifont &font, char32_t cp) {
+const UniGlyph* unifont_glyph(const Unifont& font, char32_t cp) {
     if (cp > UNI_LAST || font.glyphs.size() != UNI_LAST + 1) return nullptr;
-    const UniGlyph &g = font.glyphs[cp];
+    const UniGlyph& g = font.glyphs[cp];
     return g.width == 0 ? nullptr : &g;
 }
 

@@ -24,20 +24,20 @@ struct Unifont {
 };
 
 // Where Debian's unifont package puts the Japanese build.
-extern const char *const UNIFONT_PATHS[];
+extern const char* const UNIFONT_PATHS[];
 extern const size_t UNIFONT_PATH_COUNT;
 
 // The first of the paths that names a readable file, or nullptr.
-const char *find_unifont(const char *const *paths, size_t count);
+const char* find_unifont(const char* const* paths, size_t count);
 
 // Read a .hex file (gzip or plain). Malformed lines are skipped; false with a reason when the
 // file cannot be read or holds no glyph.
-bool load_unifont(const char *path, Unifont &font, std::string *error);
+bool load_unifont(const char* path, Unifont& font, std::string* error);
 
 // Read .hex text held in memory (same rules).
-void parse_unifont(const std::string &text, Unifont &font);
+void parse_unifont(const std::string& text, Unifont& font);
 
 // The glyph of a code point, or nullptr when the font lacks it.
-const UniGlyph *unifont_glyph(const Unifont &font, char32_t cp);
+const UniGlyph* unifont_glyph(const Unifont& font, char32_t cp);
 
 } // namespace win

@@ -14,7 +14,7 @@
 namespace win {
 namespace {
 
-constexpr const char *TITLE = "zvedit";
+constexpr const char* TITLE = "zvedit";
 constexpr Uint32 BLINK_HALF_PERIOD_MS = 500; // blinking cells and the cursor: about 1 Hz
 constexpr int RGB_BYTES = 3;
 constexpr int MAX_SCREENSHOTS = 9999;
@@ -34,30 +34,45 @@ int fitting_scale() {
     return std::max(1, std::min(r.w / DOTS_W, r.h / DOTS_H));
 }
 
+// SDL falls back to drivers that show nothing when there is no display; only take one of them
+// when SDL_VIDEODRIVER asks for it (tests, screenshots).
+bool driver_shows_nothing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return true;
+    bool invisible = std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return invisible && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0);
+}
+
 bool redraw_event(Uint8 event) {
     return event == SDL_WINDOWEVENT_EXPOSED || event == SDL_WINDOWEVENT_SIZE_CHANGED ||
            event == SDL_WINDOWEVENT_RESTORED || event == SDL_WINDOWEVENT_SHOWN;
 }
 
-void put_pixel(Uint8 *p, int bytes, Uint32 value) {
+void put_pixel(Uint8* p, int bytes, Uint32 value) {
     std::memcpy(p, &value, bytes);
 }
 
 } // namespace
 
-WindowFrontend::WindowFrontend(const Unifont &font)
+WindowFrontend::WindowFrontend(const Unifont& font)
     : font_(font), frame_(std::make_unique<Frame>()), shown_(std::make_unique<con::Screen>()) {}
 
 WindowFrontend::~WindowFrontend() {
     close();
 }
 
-bool WindowFrontend::open(int scale, std::string *error) {
+bool WindowFrontend::open(int scale, std::string* error) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return false;
     }
     sdl_started_ = true;
+    if (driver_shows_nothing()) {
+        if (error) *error = "no display to show it on";
+        close();
+        return false;
+    }
     if (scale == AUTO_SCALE) scale = fitting_scale();
     window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                DOTS_W * scale, DOTS_H * scale, SDL_WINDOW_RESIZABLE);
@@ -84,11 +99,11 @@ void WindowFrontend::close() {
     }
 }
 
-SDL_Surface *WindowFrontend::surface() const {
+SDL_Surface* WindowFrontend::surface() const {
     return window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
 }
 
-void WindowFrontend::present(const con::Screen &s) {
+void WindowFrontend::present(const con::Screen& s) {
     *shown_ = s;
     have_screen_ = true;
     blinks_ = screen_blinks(s);
@@ -109,7 +124,7 @@ void WindowFrontend::redraw(bool blink_on) {
 
 // The dots at the largest integer scale that fits the window, centred on black.
 void WindowFrontend::blit() {
-    SDL_Surface *ws = surface();
+    SDL_Surface* ws = surface();
     if (ws == nullptr) return;
     scale_ = std::max(1, std::min(ws->w / DOTS_W, ws->h / DOTS_H));
     origin_x_ = std::max(0, (ws->w - DOTS_W * scale_) / 2);
@@ -125,9 +140,9 @@ void WindowFrontend::blit() {
     int rows = std::min(DOTS_H * scale_, ws->h - origin_y_);
     int cols = std::min(DOTS_W * scale_, ws->w - origin_x_);
     for (int y = 0; y < rows; ++y) {
-        Uint8 *p =
-            static_cast<Uint8 *>(ws->pixels) + (origin_y_ + y) * ws->pitch + origin_x_ * bytes;
-        const uint8_t *dots = &(*frame_)[(y / scale_) * DOTS_W];
+        Uint8* p =
+            static_cast<Uint8*>(ws->pixels) + (origin_y_ + y) * ws->pitch + origin_x_ * bytes;
+        const uint8_t* dots = &(*frame_)[(y / scale_) * DOTS_W];
         for (int x = 0; x < cols; ++x, p += bytes)
             put_pixel(p, bytes, mapped[dots[x / scale_]]);
     }
@@ -150,7 +165,7 @@ std::optional<KeyEvent> WindowFrontend::read_key() {
     }
 }
 
-std::optional<KeyEvent> WindowFrontend::handle(const SDL_Event &e) {
+std::optional<KeyEvent> WindowFrontend::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
         window_closed();
@@ -180,7 +195,7 @@ void WindowFrontend::window_closed() {
     std::abort(); // a front end whose end() returned
 }
 
-void WindowFrontend::write_stdout(const char *text) {
+void WindowFrontend::write_stdout(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
 }
@@ -191,15 +206,15 @@ void WindowFrontend::end(int status) {
     std::exit(status);
 }
 
-bool WindowFrontend::save_png(const char *path, bool replace) const {
-    SDL_Surface *ws = surface();
+bool WindowFrontend::save_png(const char* path, bool replace) const {
+    SDL_Surface* ws = surface();
     if (ws == nullptr) return false;
     std::vector<uint8_t> rgb(static_cast<size_t>(ws->w) * ws->h * RGB_BYTES);
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
     int bytes = ws->format->BytesPerPixel;
-    uint8_t *out = rgb.data();
+    uint8_t* out = rgb.data();
     for (int y = 0; y < ws->h; ++y) {
-        const Uint8 *p = static_cast<const Uint8 *>(ws->pixels) + y * ws->pitch;
+        const Uint8* p = static_cast<const Uint8*>(ws->pixels) + y * ws->pitch;
         for (int x = 0; x < ws->w; ++x, p += bytes, out += RGB_BYTES) {
             Uint32 value = 0;
             std::memcpy(&value, p, bytes);

@@ -18,11 +18,12 @@ constexpr int EXIT_USAGE = 2;
 // The window front end with keys from a script; when they run out, the window is saved.
 class ShotFrontend final : public win::WindowFrontend {
   public:
-    ShotFrontend(const win::Unifont &font, std::vector<KeyEvent> keys, const char *out)
+    ShotFrontend(const win::Unifont& font, std::vector<KeyEvent> keys, const char* out)
         : WindowFrontend(font), keys_(std::move(keys)), out_(out) {}
 
     std::optional<KeyEvent> read_key() override {
         if (next_ < keys_.size()) return keys_[next_++];
+        redraw(true); // blinking cells and the cursor in their visible phase, whatever the clock
         if (!save_png(out_, true)) {
             std::fprintf(stderr, "zvshot: cannot write %s\n", out_);
             end(EXIT_STARTUP_FAILURE);
@@ -33,12 +34,12 @@ class ShotFrontend final : public win::WindowFrontend {
   private:
     std::vector<KeyEvent> keys_;
     size_t next_ = 0;
-    const char *out_;
+    const char* out_;
 };
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: zvshot FOLDER OUT.png KEYS\n");
         return EXIT_USAGE;
@@ -49,7 +50,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zvshot: %s\n", error.c_str());
         return EXIT_USAGE;
     }
-    const char *path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
+    const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
     static win::Unifont font;
     if (path == nullptr || !win::load_unifont(path, font, &error)) {
         std::fprintf(stderr, "zvshot: no usable GNU Unifont (unifont_jp.hex) %s\n", error.c_str());

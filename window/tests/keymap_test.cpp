@@ -27,7 +27,7 @@ TEST(WindowKeys, KeyPressesWithoutTextMapToPc98Keys) {
         {SDLK_3, KMOD_LSHIFT, 0},
         {SDLK_F1, KMOD_NONE, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::optional<KeyEvent> ev = win::key_from_sdl(c.sym, c.mod);
         if (c.key == 0) {
             EXPECT_FALSE(ev.has_value()) << SDL_GetKeyName(c.sym);
@@ -57,7 +57,7 @@ TEST(WindowKeys, ModifierStateBecomesThePc98ModifierByte) {
         {KMOD_SHIFT | KMOD_CTRL | KMOD_ALT, MOD_SHIFT | MOD_CTRL | MOD_GRPH},
         {KMOD_CAPS | KMOD_NUM | KMOD_GUI, 0x00}, // locks and the logo key are no PC-98 modifier
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(win::pc98_mods(c.mod), c.pc98) << std::hex << c.mod;
         std::optional<KeyEvent> ev = win::key_from_sdl(SDLK_RIGHT, c.mod);
         ASSERT_TRUE(ev.has_value());
@@ -67,7 +67,7 @@ TEST(WindowKeys, ModifierStateBecomesThePc98ModifierByte) {
 
 TEST(WindowKeys, TextInputGivesTheKeysOfItsCharacters) {
     struct Case {
-        const char *text;
+        const char* text;
         std::vector<uint16_t> keys;
     };
     const Case cases[] = {
@@ -81,7 +81,7 @@ TEST(WindowKeys, TextInputGivesTheKeysOfItsCharacters) {
         {"\xE3\x81\x82y", {0x1579}},
         {"", {}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         KeyEvent out[4];
         size_t n = win::keys_from_text(c.text, MOD_SHIFT, out, 4);
         ASSERT_EQ(n, c.keys.size()) << c.text;

@@ -9,7 +9,7 @@
 
 namespace wintest {
 
-inline uint32_t be32(const uint8_t *p) {
+inline uint32_t be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -19,7 +19,7 @@ struct Chunk {
 };
 
 // Split a PNG into its chunks, checking the signature and each chunk's length and CRC.
-inline std::vector<Chunk> png_chunks(const std::vector<uint8_t> &png) {
+inline std::vector<Chunk> png_chunks(const std::vector<uint8_t>& png) {
     std::vector<Chunk> out;
     const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_TRUE(png.size() >= 8 && std::equal(signature, signature + 8, png.begin()));
@@ -44,7 +44,7 @@ struct Image {
 };
 
 // Decode a PNG of the writer's form; an empty image when it is not one.
-inline Image decode_png(const std::vector<uint8_t> &png) {
+inline Image decode_png(const std::vector<uint8_t>& png) {
     std::vector<Chunk> cs = png_chunks(png);
     if (cs.size() != 3 || cs[0].type != "IHDR" || cs[0].data.size() != 13 || cs[1].type != "IDAT" ||
         cs[2].type != "IEND" || cs[0].data[8] != 8 || cs[0].data[9] != 2 || cs[0].data[12] != 0)

@@ -15,7 +15,7 @@ TEST(Png, WrittenImageDecodesToThePixelsGiven) {
     };
     const Case cases[] = {{1, 1}, {3, 2}, {640, 400}};
     zvtest::ScratchDir dir;
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         std::vector<uint8_t> rgb(size_t(c.w) * c.h * 3);
         for (size_t i = 0; i < rgb.size(); ++i)
             rgb[i] = uint8_t(i * 7 + i / 3);

@@ -15,8 +15,8 @@ constexpr int LINE = 5; // 0-based screen line the cases print on
 constexpr int DOT_Y = LINE * win::CELL_H;
 
 // Expected dots of one cell: colour where the row's bit is set, black elsewhere.
-void expect_cell(const TestWindow &w, int col, const uint8_t rows[16], win::Rgb fg, win::Rgb bg,
-                 const char *what) {
+void expect_cell(const TestWindow& w, int col, const uint8_t rows[16], win::Rgb fg, win::Rgb bg,
+                 const char* what) {
     for (int r = 0; r < win::CELL_H; ++r)
         for (int x = 0; x < win::CELL_W; ++x) {
             win::Rgb want = (rows[r] & (0x80 >> x)) ? fg : bg;
@@ -27,12 +27,12 @@ void expect_cell(const TestWindow &w, int col, const uint8_t rows[16], win::Rgb 
         }
 }
 
-void print_at(int col, const char *sjis) {
+void print_at(int col, const char* sjis) {
     gotoxy(col + 1, LINE + 1);
     cputs(sjis);
 }
 
-void show(TestWindow &w, bool blink_on = true) {
+void show(TestWindow& w, bool blink_on = true) {
     w.present(con::screen());
     w.redraw(blink_on);
 }
@@ -62,7 +62,7 @@ TEST(WindowGlyphs, UserDefinedCharacterShowsItsPatternDots) {
     };
     TestWindow w;
     ASSERT_TRUE(w.opened);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         fresh_screen();
         uint8_t block[USERFONT_BLOCK_SIZE] = {};
         for (int i = 0; i < con::GLYPH_BYTES; ++i)
@@ -111,8 +111,8 @@ TEST(WindowGlyphs, OneAndTwoCellCharactersLandOnTheirDotColumns) {
                             one_right = halves(GLYPH_ONE, false);
     struct Cell {
         int col;
-        const uint8_t *rows;
-        const char *what;
+        const uint8_t* rows;
+        const char* what;
     };
     const Cell cells[] = {
         {2, BLANK, "blank before"},
@@ -126,7 +126,7 @@ TEST(WindowGlyphs, OneAndTwoCellCharactersLandOnTheirDotColumns) {
         {10, GLYPH_A, "A after"},
         {11, BLANK, "blank after"},
     };
-    for (const Cell &c : cells)
+    for (const Cell& c : cells)
         expect_cell(w, c.col, c.rows, WHITE, BLACK, c.what);
 }
 
@@ -137,7 +137,7 @@ TEST(WindowAttributes, EachAttributeByteShowsAsThePc98Did) {
         win::Rgb fg, bg;
         int mark; // 0 plain, 1 underline, 2 vertical line
         bool blank;
-        const char *what;
+        const char* what;
     };
     const win::Rgb blue{0, 0, 255}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0},
         cyan{0, 255, 255}, magenta{255, 0, 255};
@@ -160,7 +160,7 @@ TEST(WindowAttributes, EachAttributeByteShowsAsThePc98Did) {
     };
     TestWindow w;
     ASSERT_TRUE(w.opened);
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         fresh_screen();
         print_at(20, "A");
         con::screen().attr[con::cell_index(LINE, 20)] = c.hw;

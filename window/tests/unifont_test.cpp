@@ -1,15 +1,18 @@
 // Reading GNU Unifont's .hex files: outside input, read with bounds checks.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <zlib.h>
 
 #include "../../tests/harness.h"
+#include "console/platform.h"
+#include "window/start.h"
 #include "window/unifont.h"
 
 namespace {
 
-const char *const NARROW = "0102040810204080FF7F3F1F0F070301";
-const char *const WIDE = "80014002200410080810042002400180F00F0FF0AAAA5555C003300C0C3003C0";
+const char* const NARROW = "0102040810204080FF7F3F1F0F070301";
+const char* const WIDE = "80014002200410080810042002400180F00F0FF0AAAA5555C003300C0C3003C0";
 
 } // namespace
 
@@ -34,10 +37,10 @@ TEST(Unifont, LinesAreReadOrSkippedWhole) {
         {std::string(":") + NARROW, 0, 0},
         {std::string("0048:") + NARROW + ":" + NARROW, 0x48, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         win::Unifont font;
         win::parse_unifont(c.line + "\n", font);
-        const win::UniGlyph *g = win::unifont_glyph(font, c.cp);
+        const win::UniGlyph* g = win::unifont_glyph(font, c.cp);
         if (c.width == 0) {
             EXPECT_EQ(g, nullptr) << c.line;
             EXPECT_EQ(font.count, 0u) << c.line;
@@ -70,7 +73,7 @@ TEST(Unifont, FilesAreReadPlainOrCompressedWithAnyLineLength) {
     ASSERT_NE(gz, nullptr);
     ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), int(text.size()));
     gzclose(gz);
-    for (const std::string &path : {plain, packed}) {
+    for (const std::string& path : {plain, packed}) {
         win::Unifont font;
         std::string error;
         ASSERT_TRUE(win::load_unifont(path.c_str(), font, &error)) << path << ": " << error;
@@ -89,11 +92,11 @@ TEST(Unifont, MissingOrEmptyFontIsAnError) {
     std::string empty = dir.file("empty.hex");
     zvtest::write_file(empty, {'x', '\n'});
     std::string missing = dir.file("none.hex");
-    const char *const paths[] = {missing.c_str(), missing.c_str()};
+    const char* const paths[] = {missing.c_str(), missing.c_str()};
     EXPECT_EQ(win::find_unifont(paths, 2), nullptr);
-    const char *const with_one[] = {missing.c_str(), empty.c_str()};
+    const char* const with_one[] = {missing.c_str(), empty.c_str()};
     EXPECT_STREQ(win::find_unifont(with_one, 2), empty.c_str());
-    for (const std::string &path : {missing, empty}) {
+    for (const std::string& path : {missing, empty}) {
         win::Unifont font;
         std::string error;
         EXPECT_FALSE(win::load_unifont(path.c_str(), font, &error)) << path;
@@ -102,7 +105,7 @@ TEST(Unifont, MissingOrEmptyFontIsAnError) {
 }
 
 TEST(Unifont, InstalledJapaneseBuildHasTheEditorsCharacters) {
-    const char *path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
+    const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
     if (path == nullptr) GTEST_SKIP() << "the unifont package is not installed";
     win::Unifont font;
     std::string error;
@@ -112,9 +115,31 @@ TEST(Unifont, InstalledJapaneseBuildHasTheEditorsCharacters) {
         int width;
     };
     const Case cases[] = {{U'A', 8}, {U'ｱ', 8}, {U'格', 16}, {U'納', 16}, {U'ー', 16}, {U'〓', 16}};
-    for (const Case &c : cases) {
-        const win::UniGlyph *g = win::unifont_glyph(font, c.cp);
+    for (const Case& c : cases) {
+        const win::UniGlyph* g = win::unifont_glyph(font, c.cp);
         ASSERT_NE(g, nullptr) << std::hex << uint32_t(c.cp);
         EXPECT_EQ(g->width, c.width) << std::hex << uint32_t(c.cp);
+    }
+}
+
+TEST(WindowStart, WithoutAUsableFontItSaysSoInOneLineAndFails) {
+    zvtest::ScratchDir dir;
+    std::string empty = dir.file("unifont_jp.hex");
+    zvtest::write_file(empty, {'x', '\n'});
+    std::string missing = dir.file("none.hex");
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {{missing, "unifont_jp.hex"}, {empty, "no glyph"}};
+    for (const Case& c : cases) {
+        const char* const paths[] = {c.path.c_str()};
+        testing::internal::CaptureStdout();
+        int status = win::run_in_window(paths, 1, win::AUTO_SCALE);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, EXIT_STARTUP_FAILURE) << c.path;
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_EQ(out.back(), '\n') << out;
     }
 }

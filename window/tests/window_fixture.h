@@ -27,7 +27,7 @@ constexpr uint8_t GLYPH_BANG[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x
 constexpr uint16_t GLYPH_ONE[16] = {0x8001, 0x4002, 0x2004, 0x1008, 0x0810, 0x0420, 0x0240, 0x0180,
                                     0xF00F, 0x0FF0, 0xAAAA, 0x5555, 0xC003, 0x300C, 0x0C30, 0x03C0};
 
-inline const char *test_font_hex() {
+inline const char* test_font_hex() {
     return "0020:00000000000000000000000000000000\n"
            "0021:11223344556677889900AABBCCDDEEFF\n"
            "0041:0102040810204080FF7F3F1F0F070301\n"
@@ -36,7 +36,7 @@ inline const char *test_font_hex() {
            "4E00:80014002200410080810042002400180F00F0FF0AAAA5555C003300C0C3003C0\n";
 }
 
-inline const win::Unifont &test_font() {
+inline const win::Unifont& test_font() {
     static win::Unifont font = [] {
         win::Unifont f;
         win::parse_unifont(test_font_hex(), f);
@@ -50,7 +50,7 @@ constexpr int TEST_SCALE = 2;
 // A window whose end() comes back to the test instead of ending the process.
 class TestWindow : public win::WindowFrontend {
   public:
-    explicit TestWindow(const win::Unifont &font = test_font()) : WindowFrontend(font) {
+    explicit TestWindow(const win::Unifont& font = test_font()) : WindowFrontend(font) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         std::string error;
         opened = open(TEST_SCALE, &error);
@@ -61,7 +61,7 @@ class TestWindow : public win::WindowFrontend {
         if (before_read) before_read(reads);
         return WindowFrontend::read_key();
     }
-    void write_stdout(const char *text) override { out += text; }
+    void write_stdout(const char* text) override { out += text; }
     [[noreturn]] void end(int s) override {
         status = s;
         if (on_end != nullptr) std::longjmp(*on_end, 1);
@@ -72,14 +72,14 @@ class TestWindow : public win::WindowFrontend {
     int reads = 0;
     int status = -1;
     std::string out;
-    std::jmp_buf *on_end = nullptr;
+    std::jmp_buf* on_end = nullptr;
     std::function<void(int)> before_read; // runs before read number n
 };
 
 // The colour of logical dot (x, y); a sentinel when its scale x scale pixels differ.
 constexpr win::Rgb MIXED = {1, 2, 3};
-inline win::Rgb dot(const TestWindow &w, int x, int y) {
-    SDL_Surface *s = w.surface();
+inline win::Rgb dot(const TestWindow& w, int x, int y) {
+    SDL_Surface* s = w.surface();
     int bytes = s->format->BytesPerPixel;
     win::Rgb first{};
     for (int dy = 0; dy < w.scale(); ++dy)
@@ -87,7 +87,7 @@ inline win::Rgb dot(const TestWindow &w, int x, int y) {
             int px = w.origin_x() + x * w.scale() + dx;
             int py = w.origin_y() + y * w.scale() + dy;
             Uint32 v = 0;
-            std::memcpy(&v, static_cast<Uint8 *>(s->pixels) + py * s->pitch + px * bytes, bytes);
+            std::memcpy(&v, static_cast<Uint8*>(s->pixels) + py * s->pitch + px * bytes, bytes);
             win::Rgb c{};
             SDL_GetRGB(v, s->format, &c.r, &c.g, &c.b);
             if (dx == 0 && dy == 0)
@@ -115,7 +115,7 @@ inline void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
 }
 
 // A printable key as SDL delivers it: the key press, then its text.
-inline void push_typed(SDL_Keycode sym, const char *text, Uint16 mod = KMOD_NONE) {
+inline void push_typed(SDL_Keycode sym, const char* text, Uint16 mod = KMOD_NONE) {
     push_key(sym, mod);
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "console/frontend.h"
 #include "console/platform.h"
+#include "input/entry.h"
 #include "png_decode.h"
 #include "save/slots.h"
 #include "window_fixture.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Makes the window the console's front end for one test.
 struct UseWindow {
-    explicit UseWindow(TestWindow &w) { con::set_frontend(&w); }
+    explicit UseWindow(TestWindow& w) { con::set_frontend(&w); }
     ~UseWindow() { con::set_frontend(nullptr); }
 };
 
@@ -26,7 +27,7 @@ TEST(WindowKeys, ModifiersHeldWithRightReachThePc98ShiftStateRead) {
     struct Case {
         Uint16 mod;
         uint8_t pc98;
-        const char *what;
+        const char* what;
     };
     const Case cases[] = {
         {KMOD_NONE, 0x00, "none"},
@@ -41,10 +42,41 @@ TEST(WindowKeys, ModifiersHeldWithRightReachThePc98ShiftStateRead) {
     ASSERT_TRUE(w.opened);
     UseWindow use(w);
     fresh_screen();
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         push_key(SDLK_RIGHT, c.mod);
         EXPECT_EQ(pc98key(PC98KEY_READ), KEY_RIGHT) << c.what;
         EXPECT_EQ(pc98key(PC98KEY_SHIFT_STATE), c.pc98) << c.what;
+    }
+}
+
+TEST(WindowKeys, EachModifierCombinationWithRightStepsInputIntByItsRow) {
+    struct Case {
+        Uint16 mod;
+        uint16_t step;
+        const char* what;
+    };
+    const Case cases[] = {
+        {KMOD_NONE, 1, "none"},
+        {KMOD_LSHIFT, 10, "SHIFT"},
+        {KMOD_RCTRL, 100, "CTRL"},
+        {KMOD_LCTRL | KMOD_LSHIFT, 1000, "CTRL and SHIFT"},
+        {KMOD_LALT, 10000, "GRPH"},
+        {KMOD_LALT | KMOD_RSHIFT, 1, "GRPH and SHIFT"},
+        {KMOD_LCTRL | KMOD_RALT, 1, "CTRL and GRPH: any other"},
+        {KMOD_LSHIFT | KMOD_CAPS | KMOD_NUM, 10, "SHIFT with the locks on"},
+    };
+    constexpr uint16_t START = 20000, MAX = 60000;
+    TestWindow w;
+    ASSERT_TRUE(w.opened);
+    UseWindow use(w);
+    for (const Case& c : cases) {
+        fresh_screen();
+        uint8_t field[2];
+        put_u16(field, START);
+        push_key(SDLK_RIGHT, c.mod);
+        push_key(SDLK_ESCAPE);
+        EXPECT_EQ(input_int(field, 0, MAX, 16, 12), KEY_ESC) << c.what;
+        EXPECT_EQ(get_u16(field), START + c.step) << c.what;
     }
 }
 
@@ -65,7 +97,7 @@ TEST(WindowKeys, TypedKeysComeOnceWithTheirModifiersAndF12IsKeptForScreenshots) 
         uint8_t mods;
     };
     const Read reads[] = {{KEY_SPACE, 0}, {0x1559, MOD_SHIFT}, {0x0333, MOD_GRPH}, {KEY_ESC, 0}};
-    for (const Read &r : reads) {
+    for (const Read& r : reads) {
         EXPECT_EQ(pc98key(PC98KEY_READ), r.key);
         EXPECT_EQ(pc98key(PC98KEY_SHIFT_STATE), r.mods) << std::hex << r.key;
     }
@@ -110,7 +142,7 @@ TEST(WindowDrawing, ScreenshotHoldsTheWindowSurface) {
     std::string path = dir.file("shot.png");
     ASSERT_TRUE(w.save_png(path.c_str(), true));
     Image img = decode_png(zvtest::read_file(path));
-    SDL_Surface *s = w.surface();
+    SDL_Surface* s = w.surface();
     ASSERT_EQ(img.w, s->w);
     ASSERT_EQ(img.h, s->h);
     for (int y = 0; y < win::DOTS_H; ++y)
@@ -145,7 +177,7 @@ TEST(WindowClose, ClosingTheWindowEndsAtOnceWithoutStoring) {
         {true, EXIT_WINDOW_CLOSED, false},
         {false, EXIT_NORMAL, true},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         zvtest::ScratchDir dir;
         zvtest::write_file(dir.file("SAVEDATA.ZV"), save_with_slot_0());
         zvtest::write_file(dir.file("FONT.ZV"), std::vector<uint8_t>(92 * 32, 0));
@@ -175,7 +207,7 @@ TEST(WindowClose, ClosingTheWindowEndsAtOnceWithoutStoring) {
         con::set_frontend(nullptr);
         set_file_folder(".");
         EXPECT_EQ(w.status, c.status);
-        EXPECT_EQ(w.reads >= STORE_PROMPT_READ, true);
+        EXPECT_GE(w.reads, STORE_PROMPT_READ);
         std::vector<uint8_t> after = zvtest::read_file(dir.file("SAVEDATA.ZV"));
         std::vector<uint8_t> want = save_with_slot_0();
         if (c.stored) want[slot_tables_offset(0)] = 0x5A;
