@@ -1,0 +1,356 @@
+// The item ownership editor run on its own: candidates, cursor, pages, marker, result.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/frontend.h"
+#include "console/sjis.h"
+#include "editors/edit.h"
+#include "save/slots.h"
+#include "tests/harness.h"
+
+namespace {
+
+constexpr int CAND_COL = 39;   // 0-based screen column of the candidate window
+constexpr int ROW0_LINE = 3;   // 0-based screen line of page row 0
+constexpr int ROW_CELLS = 10;  // "  " and eight name cells
+constexpr int MARKER_COL = 29; // 0-based screen column of the marker
+constexpr uint8_t HW_WHITE = 0xE1;
+constexpr uint8_t HW_CYAN_UNDERLINE = 0xA9;
+
+// Cells [from, from + n) of a 0-based screen line, as UTF-8.
+std::string cells(const con::Screen& s, int line, int from, int n) {
+    std::string out;
+    for (int col = from; col < from + n; ++col) {
+        con::CellText t = con::cell_text(s, line, col);
+        out.append(t.utf8, t.len);
+    }
+    return out;
+}
+
+std::string cand_row(const con::Screen& s, int row) {
+    return cells(s, ROW0_LINE + row, CAND_COL, ROW_CELLS);
+}
+
+std::string general_row(int g) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "  G%03d    ", g);
+    return buf;
+}
+
+const std::string NOBODY_ROW = "  な　　し";
+
+bool reversed(const con::Screen& s, int line, int col) {
+    return (con::hw_attr(s, line, col) & con::HW_REVERSE) != 0;
+}
+
+// The 0-based cells that carry the reverse flag, as line * 80 + column.
+std::vector<int> reversed_cells(const con::Screen& s) {
+    std::vector<int> out;
+    for (int line = 0; line < con::ROWS; ++line)
+        for (int col = 0; col < con::COLS; ++col)
+            if (reversed(s, line, col)) out.push_back(con::cell_index(line, col));
+    return out;
+}
+
+std::vector<int> highlight_cells(int row) {
+    std::vector<int> out;
+    for (int col = 41; col <= 48; ++col) out.push_back(con::cell_index(ROW0_LINE + row, col));
+    return out;
+}
+
+// The cursor row, read from the highlight; -1 when there is none.
+int cursor_row(const con::Screen& s) {
+    for (int row = 0; row < 20; ++row)
+        if (reversed(s, ROW0_LINE + row, 41)) return row;
+    return -1;
+}
+
+// What the stand-in item list shows on a 0-based screen line (window line = that number).
+std::string item_text(int line) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "item line %02d", line);
+    return buf;
+}
+
+class EditItem : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(alloc_tables());
+        for (int g = 0; g < GENERAL_COUNT; ++g)
+            std::snprintf(reinterpret_cast<char*>(b2_rec(g) + B2_NAME), B2_NAME_SIZE, "G%03d", g);
+        con::reset_screen();
+        tvram = tvram_base();
+        window(1, 1, 80, 25);
+        cputs("TITLE");
+        window(1, 2, 80, 25);
+        // An item list on the left and leftovers on the right that opening must clear.
+        for (int y = 1; y <= 24; ++y) {
+            gotoxy(1, y);
+            cprintf("item line %02d", y);
+            gotoxy(40, y);
+            cputs(std::string(40, 'Z').c_str());
+        }
+        textattr(ATTR_WHITE);
+    }
+    void TearDown() override {
+        free_tables();
+        bu_max = 0;
+    }
+
+    static void present(const std::vector<int>& generals) {
+        bu_max = 0;
+        for (int g : generals) bu_no[bu_max++] = static_cast<uint16_t>(g);
+    }
+    static void present_all() {
+        bu_max = 0;
+        for (int g = 0; g < GENERAL_COUNT; ++g) bu_no[bu_max++] = static_cast<uint16_t>(g);
+    }
+
+    struct Run {
+        zvtest::CallResult call;
+        uint16_t result = 0xBEEF;
+    };
+    static Run run(const std::string& keys, int item_row = 0) {
+        Run r;
+        r.call = zvtest::call_with_keys(keys, [&] { r.result = edit_item(item_row); });
+        return r;
+    }
+};
+
+TEST_F(EditItem, NoPresentGeneralListsOnlyNobody) {
+    present({});
+    Run r = run("Down Down Up RollUp RollDown Return");
+    ASSERT_TRUE(r.call.done);
+    EXPECT_EQ(r.result, LINK_NONE);
+    for (const con::Screen& f : r.call.frames) {
+        EXPECT_EQ(cand_row(f, 0), NOBODY_ROW);
+        EXPECT_EQ(cursor_row(f), 0);
+        for (int row = 1; row < 20; ++row) EXPECT_EQ(cand_row(f, row), std::string(10, ' '));
+    }
+}
+
+struct ChoiceCase {
+    const char* name;
+    std::vector<int> present;
+    const char* keys;
+    uint16_t result;
+};
+
+class EditItemChoice : public EditItem, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(EditItemChoice, ReturnGivesTheGeneralNumberAndEscGivesNoChange) {
+    present(GetParam().present);
+    Run r = run(GetParam().keys);
+    ASSERT_TRUE(r.call.done);
+    EXPECT_EQ(r.result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditItemChoice,
+    ::testing::Values(
+        ChoiceCase{"FirstIsIndexZero", {0, 7, 30}, "Return", 1},
+        ChoiceCase{"FollowsPresenceOrder", {4, 9, 250}, "Down Return", 10},
+        ChoiceCase{"LastGeneral", {4, 9, 250}, "Down Down Return", 251},
+        ChoiceCase{"NobodyAfterTheGenerals", {4, 9, 250}, "Down*3 Return", LINK_NONE},
+        ChoiceCase{"DownStopsAtNobody", {4, 9, 250}, "Down*9 Return", LINK_NONE},
+        ChoiceCase{"ShortListHasNoSecondPage", {4, 9, 250}, "RollUp Down Return", 10},
+        ChoiceCase{"UnknownKeysIgnored", {4, 9, 250}, "Left Right Space y Down Return", 10},
+        ChoiceCase{"GeneralIndex399", {3, 399}, "Down Return", 400},
+        ChoiceCase{"EscAtOnce", {4, 9, 250}, "Esc", ITEM_NO_CHANGE},
+        ChoiceCase{"EscAfterMoving", {4, 9, 250}, "Down Down Esc", ITEM_NO_CHANGE},
+        ChoiceCase{"EscOnNobody", {}, "Esc", ITEM_NO_CHANGE}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With every general present the list has 401 entries; the page top is the entry on row 0.
+struct MoveCase {
+    const char* name;
+    const char* keys;
+    int top;
+    int row;
+};
+
+class EditItemMove : public EditItem, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(EditItemMove, PageTopAndCursorFollowTheKeys) {
+    present_all();
+    const MoveCase& c = GetParam();
+    Run r = run(std::string(c.keys) + " Return");
+    ASSERT_TRUE(r.call.done);
+    const con::Screen& last = r.call.frames.back();
+    EXPECT_EQ(cand_row(last, 0), general_row(c.top));
+    EXPECT_EQ(cursor_row(last), c.row);
+    int entry = c.top + c.row;
+    EXPECT_EQ(r.result, entry == GENERAL_COUNT ? LINK_NONE : entry + 1);
+    // Every page shown is full: its rows are the twenty entries from the page top.
+    for (int row = 0; row < 20; ++row)
+        EXPECT_EQ(cand_row(last, row),
+                  c.top + row == GENERAL_COUNT ? NOBODY_ROW : general_row(c.top + row))
+            << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditItemMove,
+    ::testing::Values(MoveCase{"Opening", "", 0, 0}, MoveCase{"UpOnFirstRowOfFirstPage", "Up", 0, 0},
+                      MoveCase{"Down", "Down", 0, 1}, MoveCase{"DownToRow19", "Down*19", 0, 19},
+                      MoveCase{"DownScrollsOneLine", "Down*20", 1, 19},
+                      MoveCase{"UpToRow0", "Down*20 Up*19", 1, 0},
+                      MoveCase{"UpScrollsOneLine", "Down*20 Up*20", 0, 0},
+                      MoveCase{"RollUp", "RollUp", 20, 0},
+                      MoveCase{"RollUpPutsCursorOnRow0", "Down*5 RollUp", 20, 0},
+                      MoveCase{"RollUp19Times", "RollUp*19", 380, 0},
+                      MoveCase{"RollUpStopsWithNobodyLast", "RollUp*20", 381, 0},
+                      MoveCase{"RollUpPastTheEnd", "RollUp*21", 381, 0},
+                      MoveCase{"LastPageLastRowIsNobody", "RollUp*20 Down*19", 381, 19},
+                      MoveCase{"DownOnLastRowOfLastPage", "RollUp*20 Down*20", 381, 19},
+                      MoveCase{"RollUpThatCannotMoveKeepsRow", "RollUp*20 Down*4 RollUp", 381, 4},
+                      MoveCase{"RollDownFrom381", "RollUp*20 RollDown", 361, 0},
+                      MoveCase{"RollDownFromTop5", "Down*24 RollDown", 0, 0},
+                      MoveCase{"RollDownFromTop1", "Down*20 RollDown", 0, 0},
+                      MoveCase{"RollDownOnFirstPageKeepsRow", "Down*2 RollDown", 0, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditItem, RollUpWalksThePageTops) {
+    present_all();
+    Run r = run("RollUp*21 Esc");
+    ASSERT_EQ(r.call.frames.size(), 22u);
+    for (int n = 0; n <= 21; ++n) {
+        int top = n <= 19 ? n * 20 : 381;
+        EXPECT_EQ(cand_row(r.call.frames[n], 0), general_row(top)) << "after " << n;
+        EXPECT_EQ(cursor_row(r.call.frames[n]), 0);
+    }
+}
+
+TEST_F(EditItem, PageShowsHeaderAndRowsInTheirAttributes) {
+    present({2, 5});
+    Run r = run("Esc");
+    const con::Screen& f = r.call.frames.at(0);
+    EXPECT_EQ(cells(f, 2, CAND_COL, 12), "新しい所有者");
+    for (int col = CAND_COL; col < CAND_COL + 12; ++col)
+        EXPECT_EQ(con::hw_attr(f, 2, col), HW_CYAN_UNDERLINE) << col;
+    EXPECT_EQ(cand_row(f, 0), general_row(2));
+    EXPECT_EQ(cand_row(f, 1), general_row(5));
+    EXPECT_EQ(cand_row(f, 2), NOBODY_ROW);
+    EXPECT_EQ(con::hw_attr(f, ROW0_LINE + 2, CAND_COL + 2), HW_WHITE);
+    EXPECT_EQ(con::hw_attr(f, ROW0_LINE + 1, CAND_COL + 2), HW_WHITE);
+}
+
+TEST_F(EditItem, OpeningClearsTheCandidateWindowAndLeavesTheItemList) {
+    present({2, 5});
+    Run r = run("Esc");
+    const con::Screen& f = r.call.frames.at(0);
+    EXPECT_EQ(cells(f, 0, 0, 5), "TITLE");
+    for (int line = 1; line < con::ROWS; ++line) {
+        std::string right = cells(f, line, CAND_COL, con::COLS - CAND_COL);
+        EXPECT_EQ(right.find('Z'), std::string::npos) << "line " << line;
+        EXPECT_EQ(cells(f, line, 0, 12), item_text(line));
+    }
+    EXPECT_EQ(cells(f, 1, CAND_COL, con::COLS - CAND_COL), std::string(41, ' '));
+}
+
+TEST_F(EditItem, LeavingClearsTheCandidatesAndGivesBackTheFullWindow) {
+    present({2, 5});
+    Run r = run("Down Return", 4);
+    ASSERT_TRUE(r.call.done);
+    const con::Screen& s = con::screen();
+    for (int line = 1; line < con::ROWS; ++line) {
+        EXPECT_EQ(cells(s, line, CAND_COL, con::COLS - CAND_COL), std::string(41, ' '))
+            << "line " << line;
+        EXPECT_EQ(cells(s, line, 0, 12), item_text(line));
+    }
+    EXPECT_TRUE(reversed_cells(s).empty());
+    // Window line 1 is screen line 2 again, across all eighty columns.
+    gotoxy(80, 1);
+    cputs("Q");
+    EXPECT_EQ(cells(con::screen(), 1, 79, 1), "Q");
+}
+
+class EditItemMarker : public EditItem, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EditItemMarker, MarkerBesideTheItemRowWhileOpenThenGone) {
+    present({2, 5});
+    int item_row = GetParam();
+    int line = ROW0_LINE + item_row;
+    Run r = run("Down Up Esc", item_row);
+    ASSERT_TRUE(r.call.done);
+    const uint16_t piece = con::sjis_to_jis(0x86A2);
+    const uint16_t arrow = con::sjis_to_jis(0x81A8);
+    for (const con::Screen& f : r.call.frames) {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 2 * i)], piece);
+            EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 2 * i + 1)], piece | con::RIGHT_HALF);
+        }
+        EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 6)], arrow);
+        for (int col = MARKER_COL; col < MARKER_COL + 8; ++col)
+            EXPECT_EQ(con::hw_attr(f, line, col), HW_WHITE);
+        // Only the chosen item's line carries it.
+        for (int other = 1; other < con::ROWS; ++other)
+            if (other != line) {
+                EXPECT_EQ(cells(f, other, MARKER_COL, 8), std::string(8, ' ')) << other;
+            }
+    }
+    for (int l = 1; l < con::ROWS; ++l)
+        EXPECT_EQ(cells(con::screen(), l, MARKER_COL, 8), std::string(8, ' ')) << "line " << l;
+    EXPECT_EQ(cells(con::screen(), line, 0, 12), item_text(line));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditItemMarker, ::testing::Values(0, 7, 19));
+
+TEST_F(EditItem, HighlightOnlyOnTheCursorNameCellsAtEachKeyRead) {
+    present_all();
+    const char* keys = "Down Down Up Down*18 Down Up*20 RollUp Down RollDown Esc";
+    // The cursor row at each key read, the first before any key.
+    std::vector<int> rows = {0, 1, 2, 1};
+    for (int row = 2; row <= 19; ++row) rows.push_back(row);
+    rows.push_back(19); // Down on row 19 scrolls
+    for (int row = 18; row >= 0; --row) rows.push_back(row);
+    rows.insert(rows.end(), {0, 0, 1, 0}); // Up on row 0 scrolls, RollUp, Down, RollDown
+    Run r = run(keys);
+    ASSERT_TRUE(r.call.done);
+    ASSERT_EQ(r.call.frames.size(), rows.size());
+    for (size_t k = 0; k < rows.size(); ++k)
+        EXPECT_EQ(reversed_cells(r.call.frames[k]), highlight_cells(rows[k])) << "key " << k;
+}
+
+struct ScrollCase {
+    const char* name;
+    const char* keys; // the last key moves the rows by one line
+    int shift;        // +1: rows move up, -1: rows move down
+};
+
+class EditItemScroll : public EditItem, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(EditItemScroll, LineScrollChangesOnlyTheCandidateRows) {
+    present_all();
+    Run r = run(std::string(GetParam().keys) + " Esc");
+    ASSERT_TRUE(r.call.done);
+    const auto& fr = r.call.frames;
+    ASSERT_GE(fr.size(), 2u);
+    const con::Screen& before = fr[fr.size() - 2];
+    const con::Screen& after = fr.back();
+    int shift = GetParam().shift;
+    for (int line = 0; line < con::ROWS; ++line)
+        for (int col = 0; col < con::COLS; ++col) {
+            int i = con::cell_index(line, col);
+            bool candidate_row = line >= ROW0_LINE && line < ROW0_LINE + 20 && col >= CAND_COL;
+            if (candidate_row) continue;
+            EXPECT_EQ(after.text[i], before.text[i]) << line << "," << col;
+            EXPECT_EQ(after.attr[i], before.attr[i]) << line << "," << col;
+        }
+    for (int row = 0; row < 20; ++row) {
+        int from = row + shift;
+        if (from < 0 || from > 19) continue;
+        EXPECT_EQ(cand_row(after, row), cand_row(before, from)) << "row " << row;
+        EXPECT_EQ(cells(after, ROW0_LINE + row, CAND_COL + ROW_CELLS, 31), std::string(31, ' '));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EditItemScroll,
+                         ::testing::Values(ScrollCase{"DownOnRow19", "Down*20", 1},
+                                           ScrollCase{"UpOnRow0", "Down*22 Up*19 Up", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
