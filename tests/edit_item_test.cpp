@@ -42,6 +42,7 @@ std::string general_row(int g) {
 }
 
 const std::string NOBODY_ROW = "  な　　し";
+const std::string BLANK_ROW(ROW_CELLS, ' ');
 
 bool reversed(const con::Screen& s, int line, int col) {
     return (con::hw_attr(s, line, col) & con::HW_REVERSE) != 0;
@@ -105,10 +106,11 @@ class EditItem : public ::testing::Test {
         bu_max = 0;
         for (int g : generals) bu_no[bu_max++] = static_cast<uint16_t>(g);
     }
-    static void present_all() {
+    static void present_first(int count) {
         bu_max = 0;
-        for (int g = 0; g < GENERAL_COUNT; ++g) bu_no[bu_max++] = static_cast<uint16_t>(g);
+        for (int g = 0; g < count; ++g) bu_no[bu_max++] = static_cast<uint16_t>(g);
     }
+    static void present_all() { present_first(GENERAL_COUNT); }
 
     struct Run {
         zvtest::CallResult call;
@@ -129,7 +131,7 @@ TEST_F(EditItem, NoPresentGeneralListsOnlyNobody) {
     for (const con::Screen& f : r.call.frames) {
         EXPECT_EQ(cand_row(f, 0), NOBODY_ROW);
         EXPECT_EQ(cursor_row(f), 0);
-        for (int row = 1; row < 20; ++row) EXPECT_EQ(cand_row(f, row), std::string(10, ' '));
+        for (int row = 1; row < 20; ++row) EXPECT_EQ(cand_row(f, row), BLANK_ROW);
     }
 }
 
@@ -165,52 +167,63 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"EscOnNobody", {}, "Esc", ITEM_NO_CHANGE}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With every general present the list has 401 entries; the page top is the entry on row 0.
+// Generals 0 to count - 1 present, so the page top is the entry on row 0.
 struct MoveCase {
     const char* name;
     const char* keys;
     int top;
     int row;
+    int count = GENERAL_COUNT;
 };
 
 class EditItemMove : public EditItem, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(EditItemMove, PageTopAndCursorFollowTheKeys) {
-    present_all();
     const MoveCase& c = GetParam();
+    present_first(c.count);
     Run r = run(std::string(c.keys) + " Return");
     ASSERT_TRUE(r.call.done);
     const con::Screen& last = r.call.frames.back();
     EXPECT_EQ(cand_row(last, 0), general_row(c.top));
     EXPECT_EQ(cursor_row(last), c.row);
     int entry = c.top + c.row;
-    EXPECT_EQ(r.result, entry == GENERAL_COUNT ? LINK_NONE : entry + 1);
-    // Every page shown is full: its rows are the twenty entries from the page top.
-    for (int row = 0; row < 20; ++row)
-        EXPECT_EQ(cand_row(last, row),
-                  c.top + row == GENERAL_COUNT ? NOBODY_ROW : general_row(c.top + row))
-            << "row " << row;
+    EXPECT_EQ(r.result, entry == c.count ? LINK_NONE : entry + 1);
+    // The rows are the entries from the page top, the no-owner entry last, then blank lines.
+    for (int row = 0; row < 20; ++row) {
+        int e = c.top + row;
+        std::string want = e < c.count ? general_row(e) : e == c.count ? NOBODY_ROW : BLANK_ROW;
+        EXPECT_EQ(cand_row(last, row), want) << "row " << row;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditItemMove,
-    ::testing::Values(MoveCase{"Opening", "", 0, 0}, MoveCase{"UpOnFirstRowOfFirstPage", "Up", 0, 0},
-                      MoveCase{"Down", "Down", 0, 1}, MoveCase{"DownToRow19", "Down*19", 0, 19},
-                      MoveCase{"DownScrollsOneLine", "Down*20", 1, 19},
-                      MoveCase{"UpToRow0", "Down*20 Up*19", 1, 0},
-                      MoveCase{"UpScrollsOneLine", "Down*20 Up*20", 0, 0},
-                      MoveCase{"RollUp", "RollUp", 20, 0},
-                      MoveCase{"RollUpPutsCursorOnRow0", "Down*5 RollUp", 20, 0},
-                      MoveCase{"RollUp19Times", "RollUp*19", 380, 0},
-                      MoveCase{"RollUpStopsWithNobodyLast", "RollUp*20", 381, 0},
-                      MoveCase{"RollUpPastTheEnd", "RollUp*21", 381, 0},
-                      MoveCase{"LastPageLastRowIsNobody", "RollUp*20 Down*19", 381, 19},
-                      MoveCase{"DownOnLastRowOfLastPage", "RollUp*20 Down*20", 381, 19},
-                      MoveCase{"RollUpThatCannotMoveKeepsRow", "RollUp*20 Down*4 RollUp", 381, 4},
-                      MoveCase{"RollDownFrom381", "RollUp*20 RollDown", 361, 0},
-                      MoveCase{"RollDownFromTop5", "Down*24 RollDown", 0, 0},
-                      MoveCase{"RollDownFromTop1", "Down*20 RollDown", 0, 0},
-                      MoveCase{"RollDownOnFirstPageKeepsRow", "Down*2 RollDown", 0, 2}),
+    ::testing::Values(
+        MoveCase{"Opening", "", 0, 0},
+        MoveCase{"UpOnFirstRowOfFirstPage", "Up", 0, 0},
+        MoveCase{"Down", "Down", 0, 1},
+        MoveCase{"DownToRow19", "Down*19", 0, 19},
+        MoveCase{"DownScrollsOneLine", "Down*20", 1, 19},
+        MoveCase{"UpToRow0", "Down*20 Up*19", 1, 0},
+        MoveCase{"UpScrollsOneLine", "Down*20 Up*20", 0, 0},
+        MoveCase{"RollUp", "RollUp", 20, 0},
+        MoveCase{"RollUpPutsCursorOnRow0", "Down*5 RollUp", 20, 0},
+        MoveCase{"RollUp19Times", "RollUp*19", 380, 0},
+        MoveCase{"RollUpStopsWithNobodyLast", "RollUp*20", 381, 0},
+        MoveCase{"RollUpPastTheEnd", "RollUp*21", 381, 0},
+        MoveCase{"LastPageLastRowIsNobody", "RollUp*20 Down*19", 381, 19},
+        MoveCase{"DownOnLastRowOfLastPage", "RollUp*20 Down*20", 381, 19},
+        MoveCase{"RollUpThatCannotMoveKeepsRow", "RollUp*20 Down*4 RollUp", 381, 4},
+        MoveCase{"RollDownFrom381", "RollUp*20 RollDown", 361, 0},
+        MoveCase{"RollDownFromTop5", "Down*24 RollDown", 0, 0},
+        MoveCase{"RollDownFromTop1", "Down*20 RollDown", 0, 0},
+        MoveCase{"RollDownOnFirstPageKeepsRow", "Down*2 RollDown", 0, 2},
+        MoveCase{"TwentyEntriesFillOnePage", "Down*25", 0, 19, 19},
+        MoveCase{"TwentyEntriesNoRollUp", "Down*3 RollUp", 0, 3, 19},
+        MoveCase{"TwentyOneEntriesScroll", "Down*25", 1, 19, 20},
+        MoveCase{"TwentyOneEntriesRollUpClamps", "RollUp", 1, 0, 20},
+        MoveCase{"TwentyOneEntriesRollDownBack", "RollUp RollDown", 0, 0, 20},
+        MoveCase{"ShortListStopsOnNobody", "Down*6", 0, 4, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditItem, RollUpWalksThePageTops) {
@@ -281,7 +294,8 @@ TEST_P(EditItemMarker, MarkerBesideTheItemRowWhileOpenThenGone) {
     for (const con::Screen& f : r.call.frames) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 2 * i)], piece);
-            EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 2 * i + 1)], piece | con::RIGHT_HALF);
+            EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 2 * i + 1)],
+                      piece | con::RIGHT_HALF);
         }
         EXPECT_EQ(f.text[con::cell_index(line, MARKER_COL + 6)], arrow);
         for (int col = MARKER_COL; col < MARKER_COL + 8; ++col)
