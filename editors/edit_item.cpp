@@ -44,12 +44,14 @@ constexpr int ATTR_HEADER = ATTR_CYAN | ATTR_UNDERLINE;
 
 void highlight_on(int row) {
     uint16_t* cell = tvram + (HIGHLIGHT_LINE0 + row) * TVRAM_STRIDE + HIGHLIGHT_COL;
-    for (int i = 0; i < HIGHLIGHT_CELLS; ++i) cell[i] |= TVRAM_REVERSE;
+    for (int i = 0; i < HIGHLIGHT_CELLS; ++i)
+        cell[i] |= TVRAM_REVERSE;
 }
 
 void highlight_off(int row) {
     uint16_t* cell = tvram + (HIGHLIGHT_LINE0 + row) * TVRAM_STRIDE + HIGHLIGHT_COL;
-    for (int i = 0; i < HIGHLIGHT_CELLS; ++i) cell[i] &= static_cast<uint16_t>(~TVRAM_REVERSE);
+    for (int i = 0; i < HIGHLIGHT_CELLS; ++i)
+        cell[i] &= static_cast<uint16_t>(~TVRAM_REVERSE);
 }
 
 // The owner that candidate `entry` stands for.
@@ -98,13 +100,25 @@ void key_roll_down(int32_t& top, int& row) {
 // Act on one key; true when it closes the editor.
 bool candidate_key(uint16_t key, int32_t& top, int& row, uint16_t& result) {
     switch (key) {
-    case KEY_ESC: return true;
-    case KEY_RETURN: result = owner_of(top + row); return true;
-    case KEY_UP: key_up(top, row); break;
-    case KEY_DOWN: key_down(top, row); break;
-    case KEY_ROLL_UP: key_roll_up(top, row); break;
-    case KEY_ROLL_DOWN: key_roll_down(top, row); break;
-    default: break;
+    case KEY_ESC:
+        return true;
+    case KEY_RETURN:
+        result = owner_of(top + row);
+        return true;
+    case KEY_UP:
+        key_up(top, row);
+        break;
+    case KEY_DOWN:
+        key_down(top, row);
+        break;
+    case KEY_ROLL_UP:
+        key_roll_up(top, row);
+        break;
+    case KEY_ROLL_DOWN:
+        key_roll_down(top, row);
+        break;
+    default:
+        break;
     }
     return false;
 }
@@ -127,7 +141,8 @@ void unit_list(int32_t top) {
     cputs(SJ("新しい所有者\r\n"));
     textattr(ATTR_WHITE);
     gotoxy(1, ROW0_Y);
-    for (int i = 0; i < PAGE_ROWS && top + i <= bu_max; ++i) unit_list_d(top + i);
+    for (int i = 0; i < PAGE_ROWS && top + i <= bu_max; ++i)
+        unit_list_d(top + i);
 }
 
 void scroll_up_i() {

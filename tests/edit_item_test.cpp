@@ -59,7 +59,8 @@ std::vector<int> reversed_cells(const con::Screen& s) {
 
 std::vector<int> highlight_cells(int row) {
     std::vector<int> out;
-    for (int col = 41; col <= 48; ++col) out.push_back(con::cell_index(ROW0_LINE + row, col));
+    for (int col = 41; col <= 48; ++col)
+        out.push_back(con::cell_index(ROW0_LINE + row, col));
     return out;
 }
 
@@ -104,11 +105,13 @@ class EditItem : public ::testing::Test {
 
     static void present(const std::vector<int>& generals) {
         bu_max = 0;
-        for (int g : generals) bu_no[bu_max++] = static_cast<uint16_t>(g);
+        for (int g : generals)
+            bu_no[bu_max++] = static_cast<uint16_t>(g);
     }
     static void present_first(int count) {
         bu_max = 0;
-        for (int g = 0; g < count; ++g) bu_no[bu_max++] = static_cast<uint16_t>(g);
+        for (int g = 0; g < count; ++g)
+            bu_no[bu_max++] = static_cast<uint16_t>(g);
     }
     static void present_all() { present_first(GENERAL_COUNT); }
 
@@ -131,7 +134,8 @@ TEST_F(EditItem, NoPresentGeneralListsOnlyNobody) {
     for (const con::Screen& f : r.call.frames) {
         EXPECT_EQ(cand_row(f, 0), NOBODY_ROW);
         EXPECT_EQ(cursor_row(f), 0);
-        for (int row = 1; row < 20; ++row) EXPECT_EQ(cand_row(f, row), BLANK_ROW);
+        for (int row = 1; row < 20; ++row)
+            EXPECT_EQ(cand_row(f, row), BLANK_ROW);
     }
 }
 
@@ -153,18 +157,18 @@ TEST_P(EditItemChoice, ReturnGivesTheGeneralNumberAndEscGivesNoChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditItemChoice,
-    ::testing::Values(
-        ChoiceCase{"FirstIsIndexZero", {0, 7, 30}, "Return", 1},
-        ChoiceCase{"FollowsPresenceOrder", {4, 9, 250}, "Down Return", 10},
-        ChoiceCase{"LastGeneral", {4, 9, 250}, "Down Down Return", 251},
-        ChoiceCase{"NobodyAfterTheGenerals", {4, 9, 250}, "Down*3 Return", LINK_NONE},
-        ChoiceCase{"DownStopsAtNobody", {4, 9, 250}, "Down*9 Return", LINK_NONE},
-        ChoiceCase{"ShortListHasNoSecondPage", {4, 9, 250}, "RollUp Down Return", 10},
-        ChoiceCase{"UnknownKeysIgnored", {4, 9, 250}, "Left Right Space y Down Return", 10},
-        ChoiceCase{"GeneralIndex399", {3, 399}, "Down Return", 400},
-        ChoiceCase{"EscAtOnce", {4, 9, 250}, "Esc", ITEM_NO_CHANGE},
-        ChoiceCase{"EscAfterMoving", {4, 9, 250}, "Down Down Esc", ITEM_NO_CHANGE},
-        ChoiceCase{"EscOnNobody", {}, "Esc", ITEM_NO_CHANGE}),
+    ::testing::Values(ChoiceCase{"FirstIsIndexZero", {0, 7, 30}, "Return", 1},
+                      ChoiceCase{"FollowsPresenceOrder", {4, 9, 250}, "Down Return", 10},
+                      ChoiceCase{"LastGeneral", {4, 9, 250}, "Down Down Return", 251},
+                      ChoiceCase{"NobodyAfterTheGenerals", {4, 9, 250}, "Down*3 Return", LINK_NONE},
+                      ChoiceCase{"DownStopsAtNobody", {4, 9, 250}, "Down*9 Return", LINK_NONE},
+                      ChoiceCase{"ShortListHasNoSecondPage", {4, 9, 250}, "RollUp Down Return", 10},
+                      ChoiceCase{
+                          "UnknownKeysIgnored", {4, 9, 250}, "Left Right Space y Down Return", 10},
+                      ChoiceCase{"GeneralIndex399", {3, 399}, "Down Return", 400},
+                      ChoiceCase{"EscAtOnce", {4, 9, 250}, "Esc", ITEM_NO_CHANGE},
+                      ChoiceCase{"EscAfterMoving", {4, 9, 250}, "Down Down Esc", ITEM_NO_CHANGE},
+                      ChoiceCase{"EscOnNobody", {}, "Esc", ITEM_NO_CHANGE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Generals 0 to count - 1 present, so the page top is the entry on row 0.
@@ -198,32 +202,30 @@ TEST_P(EditItemMove, PageTopAndCursorFollowTheKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditItemMove,
-    ::testing::Values(
-        MoveCase{"Opening", "", 0, 0},
-        MoveCase{"UpOnFirstRowOfFirstPage", "Up", 0, 0},
-        MoveCase{"Down", "Down", 0, 1},
-        MoveCase{"DownToRow19", "Down*19", 0, 19},
-        MoveCase{"DownScrollsOneLine", "Down*20", 1, 19},
-        MoveCase{"UpToRow0", "Down*20 Up*19", 1, 0},
-        MoveCase{"UpScrollsOneLine", "Down*20 Up*20", 0, 0},
-        MoveCase{"RollUp", "RollUp", 20, 0},
-        MoveCase{"RollUpPutsCursorOnRow0", "Down*5 RollUp", 20, 0},
-        MoveCase{"RollUp19Times", "RollUp*19", 380, 0},
-        MoveCase{"RollUpStopsWithNobodyLast", "RollUp*20", 381, 0},
-        MoveCase{"RollUpPastTheEnd", "RollUp*21", 381, 0},
-        MoveCase{"LastPageLastRowIsNobody", "RollUp*20 Down*19", 381, 19},
-        MoveCase{"DownOnLastRowOfLastPage", "RollUp*20 Down*20", 381, 19},
-        MoveCase{"RollUpThatCannotMoveKeepsRow", "RollUp*20 Down*4 RollUp", 381, 4},
-        MoveCase{"RollDownFrom381", "RollUp*20 RollDown", 361, 0},
-        MoveCase{"RollDownFromTop5", "Down*24 RollDown", 0, 0},
-        MoveCase{"RollDownFromTop1", "Down*20 RollDown", 0, 0},
-        MoveCase{"RollDownOnFirstPageKeepsRow", "Down*2 RollDown", 0, 2},
-        MoveCase{"TwentyEntriesFillOnePage", "Down*25", 0, 19, 19},
-        MoveCase{"TwentyEntriesNoRollUp", "Down*3 RollUp", 0, 3, 19},
-        MoveCase{"TwentyOneEntriesScroll", "Down*25", 1, 19, 20},
-        MoveCase{"TwentyOneEntriesRollUpClamps", "RollUp", 1, 0, 20},
-        MoveCase{"TwentyOneEntriesRollDownBack", "RollUp RollDown", 0, 0, 20},
-        MoveCase{"ShortListStopsOnNobody", "Down*6", 0, 4, 4}),
+    ::testing::Values(MoveCase{"Opening", "", 0, 0},
+                      MoveCase{"UpOnFirstRowOfFirstPage", "Up", 0, 0},
+                      MoveCase{"Down", "Down", 0, 1}, MoveCase{"DownToRow19", "Down*19", 0, 19},
+                      MoveCase{"DownScrollsOneLine", "Down*20", 1, 19},
+                      MoveCase{"UpToRow0", "Down*20 Up*19", 1, 0},
+                      MoveCase{"UpScrollsOneLine", "Down*20 Up*20", 0, 0},
+                      MoveCase{"RollUp", "RollUp", 20, 0},
+                      MoveCase{"RollUpPutsCursorOnRow0", "Down*5 RollUp", 20, 0},
+                      MoveCase{"RollUp19Times", "RollUp*19", 380, 0},
+                      MoveCase{"RollUpStopsWithNobodyLast", "RollUp*20", 381, 0},
+                      MoveCase{"RollUpPastTheEnd", "RollUp*21", 381, 0},
+                      MoveCase{"LastPageLastRowIsNobody", "RollUp*20 Down*19", 381, 19},
+                      MoveCase{"DownOnLastRowOfLastPage", "RollUp*20 Down*20", 381, 19},
+                      MoveCase{"RollUpThatCannotMoveKeepsRow", "RollUp*20 Down*4 RollUp", 381, 4},
+                      MoveCase{"RollDownFrom381", "RollUp*20 RollDown", 361, 0},
+                      MoveCase{"RollDownFromTop5", "Down*24 RollDown", 0, 0},
+                      MoveCase{"RollDownFromTop1", "Down*20 RollDown", 0, 0},
+                      MoveCase{"RollDownOnFirstPageKeepsRow", "Down*2 RollDown", 0, 2},
+                      MoveCase{"TwentyEntriesFillOnePage", "Down*25", 0, 19, 19},
+                      MoveCase{"TwentyEntriesNoRollUp", "Down*3 RollUp", 0, 3, 19},
+                      MoveCase{"TwentyOneEntriesScroll", "Down*25", 1, 19, 20},
+                      MoveCase{"TwentyOneEntriesRollUpClamps", "RollUp", 1, 0, 20},
+                      MoveCase{"TwentyOneEntriesRollDownBack", "RollUp RollDown", 0, 0, 20},
+                      MoveCase{"ShortListStopsOnNobody", "Down*6", 0, 4, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditItem, RollUpWalksThePageTops) {
@@ -318,9 +320,11 @@ TEST_F(EditItem, HighlightOnlyOnTheCursorNameCellsAtEachKeyRead) {
     const char* keys = "Down Down Up Down*18 Down Up*20 RollUp Down RollDown Esc";
     // The cursor row at each key read, the first before any key.
     std::vector<int> rows = {0, 1, 2, 1};
-    for (int row = 2; row <= 19; ++row) rows.push_back(row);
+    for (int row = 2; row <= 19; ++row)
+        rows.push_back(row);
     rows.push_back(19); // Down on row 19 scrolls
-    for (int row = 18; row >= 0; --row) rows.push_back(row);
+    for (int row = 18; row >= 0; --row)
+        rows.push_back(row);
     rows.insert(rows.end(), {0, 0, 1, 0}); // Up on row 0 scrolls, RollUp, Down, RollDown
     Run r = run(keys);
     ASSERT_TRUE(r.call.done);
