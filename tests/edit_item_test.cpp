@@ -11,6 +11,7 @@
 #include "editors/edit.h"
 #include "save/slots.h"
 #include "tests/harness.h"
+#include "tools/demo_data.h"
 
 namespace {
 
@@ -370,5 +371,102 @@ INSTANTIATE_TEST_SUITE_P(Cases, EditItemScroll,
                          ::testing::Values(ScrollCase{"DownOnRow19", "Down*20", 1},
                                            ScrollCase{"UpOnRow0", "Down*22 Up*19 Up", -1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+// The whole program on demo data: open the item list, give an item, store with "y".
+namespace {
+
+constexpr long B1_TABLE = CITY_COUNT * C1_SIZE + CITY_COUNT * C2_SIZE + RULER_COUNT * BS_SIZE;
+constexpr long ITEM_BN_TABLE = SLOT_TABLES_SIZE - ITEM_COUNT * 2;
+constexpr int ITEM_OWNER_COL = 13; // 0-based screen column of the owner on an item row
+constexpr int ITEM_ROW_CELLS = 25;
+
+long item_offset(int8_t slot, int k) {
+    return slot_tables_offset(slot) + ITEM_BN_TABLE + 2 * k;
+}
+
+// General indexes present in a slot of the file, ascending.
+std::vector<int> present_in(const std::vector<uint8_t>& file, int8_t slot) {
+    std::vector<int> out;
+    for (int g = 0; g < GENERAL_COUNT; ++g) {
+        const uint8_t* rec = file.data() + slot_tables_offset(slot) + B1_TABLE + g * B1_SIZE;
+        if ((get_u16(rec + B1_STATUS) & STATUS_ABSENT_MASK) != STATUS_ABSENT_MASK) out.push_back(g);
+    }
+    return out;
+}
+
+bool editor_open(const con::Screen& s) {
+    return cells(s, 2, CAND_COL, 12) == "新しい所有者";
+}
+
+struct GiveCase {
+    const char* name;
+    int8_t slot;
+    int item;            // item number
+    const char* to_item; // item list keys that put the cursor on it
+    int item_row;        // its row on the item page
+    int entry;           // candidate entry chosen; -1 leaves with ESC
+    const char* to_entry;
+};
+
+class EditItemEndToEnd : public ::testing::TestWithParam<GiveCase> {};
+
+TEST_P(EditItemEndToEnd, OnlyTheItemOwnerBytesOfTheSlotChange) {
+    const GiveCase& c = GetParam();
+    zvtest::ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    const std::vector<uint8_t> before = zvtest::read_file(dir.file("SAVEDATA.ZV"));
+    std::vector<int> present = present_in(before, c.slot);
+    ASSERT_LE(c.entry, static_cast<int>(present.size()));
+
+    std::string open = std::to_string(c.slot) + " 4 " + c.to_item + " Return " + c.to_entry;
+    size_t closing_key = con::parse_keys(open).size();
+    std::string script = open + (c.entry < 0 ? " Esc" : " Return") + " Esc Esc y Esc";
+    zvtest::RunResult r = zvtest::run_zvedit(dir.path(), script);
+    ASSERT_EQ(r.status, 0) << r.script_error;
+
+    // While the editor is open, no reverse cell but its own highlight.
+    const con::Screen& last_open = r.frames.at(closing_key);
+    ASSERT_TRUE(editor_open(last_open));
+    for (size_t i = 0; i < r.frames.size(); ++i) {
+        if (!editor_open(r.frames[i])) continue;
+        for (int cell : reversed_cells(r.frames[i]))
+            EXPECT_TRUE(cell % con::COLS >= 41 && cell % con::COLS <= 48) << "frame " << i;
+    }
+
+    // The item list is back, the item's row showing the new owner.
+    const con::Screen& back = r.frames.at(closing_key + 1);
+    EXPECT_FALSE(editor_open(back));
+    int line = ROW0_LINE + c.item_row;
+    std::string owner = cells(back, line, ITEM_OWNER_COL, ITEM_ROW_CELLS - ITEM_OWNER_COL);
+    uint16_t want = get_u16(before.data() + item_offset(c.slot, c.item));
+    if (c.entry == static_cast<int>(present.size())) {
+        want = LINK_NONE;
+        EXPECT_EQ(owner, "    －－－－");
+    } else if (c.entry >= 0) {
+        want = static_cast<uint16_t>(present[c.entry] + 1);
+        EXPECT_EQ(owner.substr(0, 4), "    ");
+        EXPECT_EQ(cells(back, line, ITEM_OWNER_COL + 4, 8),
+                  cells(last_open, ROW0_LINE + cursor_row(last_open), 41, 8));
+    }
+
+    std::vector<uint8_t> expected = before;
+    put_u16(expected.data() + item_offset(c.slot, c.item), want);
+    const std::vector<uint8_t> after = zvtest::read_file(dir.file("SAVEDATA.ZV"));
+    ASSERT_EQ(after.size(), expected.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after[i], expected[i]) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditItemEndToEnd,
+    ::testing::Values(
+        GiveCase{"FewGenerals", demo::SLOT_FEW, 2, "Down*2", 2, 5, "Down*5"},
+        GiveCase{"SecondPages", demo::SLOT_ALL, 25, "RollUp Down*13", 13, 63, "RollUp*3 Down*3"},
+        GiveCase{"ToNobody", demo::SLOT_FEW, 13, "Down*13", 13, 12, "Down*12"},
+        GiveCase{"FirstGeneral", demo::SLOT_TYPICAL, 19, "Down*19", 19, 0, ""},
+        GiveCase{"EscKeepsTheOwner", demo::SLOT_FEW, 13, "Down*13", 13, -1, "Down*3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
