@@ -29,6 +29,7 @@ constexpr int LAST_ROW = PAGE_ROWS - 1;
 
 // The marker beside the item being given: three line pieces and an arrow, eight cells.
 constexpr int MARKER_X = 30;
+constexpr const char* MARKER_BLANK = "        ";
 
 // Screen rectangle (1-based, absolute) that a one-line scroll moves.
 constexpr int SCROLL_LEFT = 41, SCROLL_RIGHT = 75;
@@ -176,6 +177,6 @@ uint16_t edit_item(int item_row) {
     clrscr();
     window(FULL_LEFT, FULL_TOP, FULL_RIGHT, FULL_BOTTOM);
     gotoxy(MARKER_X, item_row + ROW0_Y);
-    cputs("        ");
+    cputs(MARKER_BLANK);
     return result;
 }
