@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "console/sjtext.h"
 #include "editors/edit.h"
+#include "editors/highlight.h"
 #include "save/slots.h"
 
 // One page of candidates, from entry `top`: the present generals, then nobody.
@@ -42,18 +43,6 @@ constexpr int HIGHLIGHT_COL = 41;
 constexpr int HIGHLIGHT_CELLS = 8;
 
 constexpr int ATTR_HEADER = ATTR_CYAN | ATTR_UNDERLINE;
-
-void highlight_on(int row) {
-    uint16_t* cell = tvram + (HIGHLIGHT_LINE0 + row) * TVRAM_STRIDE + HIGHLIGHT_COL;
-    for (int i = 0; i < HIGHLIGHT_CELLS; ++i)
-        cell[i] |= TVRAM_REVERSE;
-}
-
-void highlight_off(int row) {
-    uint16_t* cell = tvram + (HIGHLIGHT_LINE0 + row) * TVRAM_STRIDE + HIGHLIGHT_COL;
-    for (int i = 0; i < HIGHLIGHT_CELLS; ++i)
-        cell[i] &= static_cast<uint16_t>(~TVRAM_REVERSE);
-}
 
 // The owner that candidate `entry` stands for.
 uint16_t owner_of(int entry) {
@@ -169,9 +158,7 @@ uint16_t edit_item(int item_row) {
     int row = 0;
     uint16_t result = ITEM_NO_CHANGE;
     for (bool done = false; !done;) {
-        highlight_on(row);
-        uint16_t key = pc98key(PC98KEY_READ);
-        highlight_off(row);
+        uint16_t key = read_key_highlighted(HIGHLIGHT_LINE0 + row, HIGHLIGHT_COL, HIGHLIGHT_CELLS);
         done = candidate_key(key, top, row, result);
     }
     clrscr();
