@@ -1,0 +1,80 @@
+// Set-up and screen reading shared by the edit screen tests.
+#pragma once
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "console/conio.h"
+#include "console/sjtext.h"
+#include "harness.h"
+#include "save/slots.h"
+
+namespace zvtest {
+
+// Hardware attribute bytes of the attributes the screens use.
+constexpr uint8_t HW_WHITE = con::HW_SHOWN | 0xE0;
+constexpr uint8_t HW_BLUE = con::HW_SHOWN | 0x20;
+constexpr uint8_t HW_CYAN_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 0xA0;
+constexpr uint8_t HW_WHITE_REVERSE = HW_WHITE | con::HW_REVERSE;
+constexpr uint8_t HW_BLUE_REVERSE = HW_BLUE | con::HW_REVERSE;
+
+// Zero-filled tables and a fresh screen with the editor's text window.
+class EditScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(alloc_tables());
+        tvram = tvram_base();
+        con::reset_screen();
+        window(1, 2, 80, 25);
+        textattr(ATTR_WHITE);
+    }
+    void TearDown() override { free_tables(); }
+};
+
+// Writes UTF-8 text as Shift-JIS into a field, with its NUL when it fits.
+inline void put_text(uint8_t* field, size_t size, const char* utf8) {
+    char sjis[64];
+    size_t n = con::utf8_to_sjis(utf8, sjis, sizeof sjis);
+    std::memcpy(field, sjis, n < size ? n + 1 : size);
+}
+
+// A line of the text window (1-based, as the screens number them), trailing blanks cut.
+inline std::string wline(const con::Screen& s, int y) {
+    std::string t = line(s, y);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
+// Attribute byte of a text window cell (1-based column and line).
+inline uint8_t wattr(const con::Screen& s, int x, int y) { return con::hw_attr(s, y, x - 1); }
+
+// The first reverse cell of the window as (column, line), or (0, 0).
+struct Pos {
+    int x = 0, y = 0;
+    bool operator==(const Pos&) const = default;
+};
+inline Pos first_reverse(const con::Screen& s) {
+    for (int y = 1; y < con::ROWS; ++y)
+        for (int x = 1; x <= con::COLS; ++x)
+            if (wattr(s, x, y) & con::HW_REVERSE) return {x, y};
+    return {};
+}
+inline std::ostream& operator<<(std::ostream& o, const Pos& p) {
+    return o << "(" << p.x << ", " << p.y << ")";
+}
+
+// Every byte of the six tables, to see exactly what a run changed.
+inline std::vector<uint8_t> snapshot() {
+    std::vector<uint8_t> all;
+    auto add = [&](const uint8_t* t, size_t n) { all.insert(all.end(), t, t + n); };
+    add(c1, CITY_COUNT * C1_SIZE);
+    add(c2, CITY_COUNT * C2_SIZE);
+    add(bs, RULER_COUNT * BS_SIZE);
+    add(b1, GENERAL_COUNT * B1_SIZE);
+    add(b2, GENERAL_COUNT * B2_SIZE);
+    add(b3, GENERAL_COUNT * B3_SIZE);
+    return all;
+}
+
+} // namespace zvtest

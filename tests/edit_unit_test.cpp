@@ -1,0 +1,147 @@
+#include "editors/edit.h"
+#include "edit_screen.h"
+#include "input/pickers.h"
+#include "save/records.h"
+
+using namespace zvtest;
+
+namespace {
+
+constexpr int GENERAL = 7;
+
+class EditUnit : public EditScreenTest {
+  protected:
+    void SetUp() override {
+        EditScreenTest::SetUp();
+        put_text(c2_rec(0) + C2_NAME, C2_NAME_SIZE, "白沢");
+        put_text(c2_rec(4) + C2_NAME, C2_NAME_SIZE, "緑浜");
+        put_text(c2_rec(46) + C2_NAME, C2_NAME_SIZE, "果津");
+        uint8_t* r1 = b1_rec(GENERAL);
+        uint8_t* r2 = b2_rec(GENERAL);
+        put_text(r2 + B2_NAME, B2_NAME_SIZE, "岩城剛");
+        put_text(r2 + B2_KANA, B2_KANA_SIZE, "ｲﾜｷｺﾞｳ");
+        r1[B1_LOCATION] = 5;
+        r1[B1_WAR] = 87;
+        r1[B1_INTEL] = 45;
+        r1[B1_POLITICS] = 3;
+        r1[B1_CHARM] = 100;
+        b3_rec(GENERAL)[B3_VIGOR] = 0;
+        r1[B1_LOYALTY] = 66;
+        r1[B1_TRAINING] = 12;
+        r1[B1_MORALE] = 99;
+        put_u16(r1 + B1_VALOR, 10000);
+        put_u16(r1 + B1_EXPERIENCE, 345);
+        // formations 0, 3 and 11, plus bits 0 and 14 that are no formation
+        put_u16(r2 + B2_FORMATIONS, 0x0002 | 0x0010 | 0x1000 | 0x0001 | 0x4000);
+        put_u32(r1 + B1_SPECIALS, 0x80000201); // specials 0, 9 and 31
+    }
+    con::Screen open() {
+        call_with_keys("", [] { edit_unit(GENERAL); });
+        return con::screen();
+    }
+};
+
+TEST_F(EditUnit, DrawsTheWholeScreenAtOpening) {
+    con::Screen s = open();
+    const std::vector<std::string> want = {
+        "",
+        "    名前(ｶﾅ)： 岩城剛    （ｲﾜｷｺﾞｳ  ）",
+        "    所在地  ： 緑浜",
+        "    武力　  ：    87",
+        "    知力    ：    45",
+        "    政治    ：     3",
+        "    魅力　　：   100",
+        "    気力　　：     0",
+        "    忠誠　　：    66",
+        "    訓練　　：    12",
+        "    士気　　：    99",
+        "    勇名　　： 10000",
+        "    経験値　：   345",
+        "    陣形　　： 錐行 鈎行 箕形 鶴翼",
+        "               魚鱗 偃月 鋒矢 衡軛",
+        "               長蛇 方円 雁行 水陣",
+        "",
+        "    特殊能力： 火計 混乱 同討 収拾 仙術 鼓舞 治療 雨乞",
+        "               天変 消火 落石 占卜 伏兵 幻術 妖術 激励",
+        "               水計 火矢 奮迅 乱射 速攻 藤甲 無双 遠矢",
+        "               強行 沈着 陣立 水神 反計 土砂 応射 騎射",
+        "",
+        "",
+        "",
+    };
+    for (int y = 1; y <= 24; ++y) EXPECT_EQ(wline(s, y), want[y - 1]) << "line " << y;
+    for (int y = 2; y <= 13; ++y)
+        for (int x = 5; x <= 20; ++x) EXPECT_EQ(wattr(s, x, y), HW_WHITE) << x << ", " << y;
+}
+
+TEST_F(EditUnit, GridCellsAreWhiteWhenSetAndBlueWhenClear) {
+    con::Screen s = open();
+    struct Cell {
+        int first, count, per_line, y0;
+        uint32_t set;
+    };
+    const Cell grids[] = {
+        {0, 12, 4, 14, 1u << 0 | 1u << 3 | 1u << 11}, // formations
+        {0, 32, 8, 18, 1u << 0 | 1u << 9 | 1u << 31}, // specials
+    };
+    for (const Cell& g : grids)
+        for (int k = 0; k < g.count; ++k) {
+            int x = 16 + 5 * (k % g.per_line), y = g.y0 + k / g.per_line;
+            uint8_t want = g.set >> k & 1 ? HW_WHITE : HW_BLUE;
+            for (int c = 0; c < 5; ++c) EXPECT_EQ(wattr(s, x + c, y), want) << "entry " << k;
+        }
+    EXPECT_EQ(wattr(s, 5, 14), HW_WHITE);
+    EXPECT_EQ(wattr(s, 5, 18), HW_WHITE);
+}
+
+TEST_F(EditUnit, LocationShowsTheCityOrDashes) {
+    struct Case {
+        uint8_t location;
+        const char* shown;
+    } cases[] = {
+        {1, "    所在地  ： 白沢"}, {47, "    所在地  ： 果津"}, {0, "    所在地  ： －－"},
+        {48, "    所在地  ： －－"}, {200, "    所在地  ： －－"}, {255, "    所在地  ： －－"},
+    };
+    for (const Case& c : cases) {
+        b1_rec(GENERAL)[B1_LOCATION] = c.location;
+        EXPECT_EQ(wline(open(), 3), c.shown) << "location " << int(c.location);
+    }
+}
+
+TEST_F(EditUnit, NameAndKanaStayInsideTheirFields) {
+    struct Case {
+        const char* name;
+        const char* kana;
+        const char* shown;
+    } cases[] = {
+        // a kana longer than eight bytes pushes the parenthesis on
+        {"岩城", "ｲﾜｷﾉｵｵｷﾐｺﾄ", "    名前(ｶﾅ)： 岩城      （ｲﾜｷﾉｵｵｷﾐｺﾄ）"},
+        {"", "", "    名前(ｶﾅ)：           （        ）"},
+        // a name that fills its nine bytes without a NUL is not read into the kana
+        {"岩城剛士ｱ", "ｲﾜｷ", "    名前(ｶﾅ)： 岩城剛士ｱ （ｲﾜｷ     ）"},
+    };
+    for (const Case& c : cases) {
+        uint8_t* r2 = b2_rec(GENERAL);
+        std::memset(r2, 0, B2_FORMATIONS);
+        put_text(r2 + B2_NAME, B2_NAME_SIZE, c.name);
+        put_text(r2 + B2_KANA, B2_KANA_SIZE, c.kana);
+        EXPECT_EQ(wline(open(), 2), c.shown) << c.name;
+    }
+}
+
+TEST_F(EditUnit, CountsTheSetSpecialsAtEveryOpening) {
+    struct Case {
+        uint32_t specials;
+        int16_t count;
+    } cases[] = {
+        {0x0000007F, 7}, {0, 0}, {0x80000001, 2}, {0xFFFFFFFF, 32}, {0x00010100, 2},
+    };
+    for (const Case& c : cases) {
+        put_u32(b1_rec(GENERAL) + B1_SPECIALS, c.specials);
+        sp_max = 99;
+        open();
+        EXPECT_EQ(sp_max, c.count) << std::hex << c.specials;
+    }
+}
+
+} // namespace
