@@ -47,7 +47,9 @@ inline std::string wline(const con::Screen& s, int y) {
 }
 
 // Attribute byte of a text window cell (1-based column and line).
-inline uint8_t wattr(const con::Screen& s, int x, int y) { return con::hw_attr(s, y, x - 1); }
+inline uint8_t wattr(const con::Screen& s, int x, int y) {
+    return con::hw_attr(s, y, x - 1);
+}
 
 // The first reverse cell of the window as (column, line), or (0, 0).
 struct Pos {

@@ -1,5 +1,5 @@
-#include "editors/edit.h"
 #include "edit_screen.h"
+#include "editors/edit.h"
 #include "input/pickers.h"
 #include "save/records.h"
 
@@ -69,9 +69,11 @@ TEST_F(EditUnit, DrawsTheWholeScreenAtOpening) {
         "",
         "",
     };
-    for (int y = 1; y <= 24; ++y) EXPECT_EQ(wline(s, y), want[y - 1]) << "line " << y;
+    for (int y = 1; y <= 24; ++y)
+        EXPECT_EQ(wline(s, y), want[y - 1]) << "line " << y;
     for (int y = 2; y <= 13; ++y)
-        for (int x = 5; x <= 20; ++x) EXPECT_EQ(wattr(s, x, y), HW_WHITE) << x << ", " << y;
+        for (int x = 5; x <= 20; ++x)
+            EXPECT_EQ(wattr(s, x, y), HW_WHITE) << x << ", " << y;
 }
 
 TEST_F(EditUnit, GridCellsAreWhiteWhenSetAndBlueWhenClear) {
@@ -88,7 +90,8 @@ TEST_F(EditUnit, GridCellsAreWhiteWhenSetAndBlueWhenClear) {
         for (int k = 0; k < g.count; ++k) {
             int x = 16 + 5 * (k % g.per_line), y = g.y0 + k / g.per_line;
             uint8_t want = g.set >> k & 1 ? HW_WHITE : HW_BLUE;
-            for (int c = 0; c < 5; ++c) EXPECT_EQ(wattr(s, x + c, y), want) << "entry " << k;
+            for (int c = 0; c < 5; ++c)
+                EXPECT_EQ(wattr(s, x + c, y), want) << "entry " << k;
         }
     EXPECT_EQ(wattr(s, 5, 14), HW_WHITE);
     EXPECT_EQ(wattr(s, 5, 18), HW_WHITE);
@@ -99,7 +102,7 @@ TEST_F(EditUnit, LocationShowsTheCityOrDashes) {
         uint8_t location;
         const char* shown;
     } cases[] = {
-        {1, "    所在地  ： 白沢"}, {47, "    所在地  ： 果津"}, {0, "    所在地  ： －－"},
+        {1, "    所在地  ： 白沢"},  {47, "    所在地  ： 果津"},  {0, "    所在地  ： －－"},
         {48, "    所在地  ： －－"}, {200, "    所在地  ： －－"}, {255, "    所在地  ： －－"},
     };
     for (const Case& c : cases) {
