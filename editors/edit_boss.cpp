@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int LABEL_X = 5;
 constexpr int VALUE_X = 18;
 constexpr int FAME_X = 21;       // four columns ending at column 24
 constexpr int FAME_ENTRY_X = 20; // input_int's five columns end at column 24 too
@@ -26,18 +25,13 @@ constexpr EditField BOSS_FIELDS[] = {
 };
 constexpr int BOSS_FIELD_COUNT = sizeof BOSS_FIELDS / sizeof BOSS_FIELDS[0];
 
-void put_label(int y, const char* text) {
-    gotoxy(LABEL_X, y);
-    cputs(text);
-}
-
 void draw_labels() {
-    put_label(NAME_Y, SJ("名前(ｶﾅ)  ："));
-    put_label(ADVISOR_Y, SJ("参謀　    ："));
-    put_label(FAME_Y, SJ("名声ﾎﾟｲﾝﾄ ："));
-    put_label(GOLD_Y, SJ("金　      ："));
-    put_label(FOOD_Y, SJ("兵糧      ："));
-    put_label(WEAPON_Y, SJ("所持兵器  ："));
+    draw_label(NAME_Y, SJ("名前(ｶﾅ)  ："));
+    draw_label(ADVISOR_Y, SJ("参謀　    ："));
+    draw_label(FAME_Y, SJ("名声ﾎﾟｲﾝﾄ ："));
+    draw_label(GOLD_Y, SJ("金　      ："));
+    draw_label(FOOD_Y, SJ("兵糧      ："));
+    draw_label(WEAPON_Y, SJ("所持兵器  ："));
 }
 
 void draw_weapons(uint16_t ruler) {

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int LABEL_X = 5;
 constexpr int VALUE_X = 16;  // name, governor, population, reserve and merchant
 constexpr int NUMBER_X = 20; // the "%3u" values, right edge at column 22
 constexpr int WIDE_X = 18;   // where input_int's five columns end at column 22
@@ -41,24 +40,19 @@ constexpr EditField CITY_FIELDS[] = {
 };
 constexpr int CITY_FIELD_COUNT = sizeof CITY_FIELDS / sizeof CITY_FIELDS[0];
 
-void put_label(int y, const char* text) {
-    gotoxy(LABEL_X, y);
-    cputs(text);
-}
-
 void draw_labels() {
-    put_label(NAME_Y, SJ("都市(ｶﾅ)："));
-    put_label(GOVERNOR_Y, SJ("太守　  ："));
-    put_label(POPULATION_Y, SJ("人口    ："));
-    put_label(RESERVE_Y, SJ("予備兵  ："));
-    put_label(SUPPORT_Y, SJ("民忠    ："));
-    put_label(DEVELOP_MAX_Y, SJ("開発MAX ："));
-    put_label(DEVELOP_Y, SJ("開発　　："));
-    put_label(FLOOD_CONTROL_Y, SJ("治水　　："));
-    put_label(COMMERCE_MAX_Y, SJ("商業MAX ："));
-    put_label(COMMERCE_Y, SJ("商業　　："));
-    put_label(DEFENSE_Y, SJ("防御　　："));
-    put_label(MERCHANT_Y, SJ("商人　　："));
+    draw_label(NAME_Y, SJ("都市(ｶﾅ)："));
+    draw_label(GOVERNOR_Y, SJ("太守　  ："));
+    draw_label(POPULATION_Y, SJ("人口    ："));
+    draw_label(RESERVE_Y, SJ("予備兵  ："));
+    draw_label(SUPPORT_Y, SJ("民忠    ："));
+    draw_label(DEVELOP_MAX_Y, SJ("開発MAX ："));
+    draw_label(DEVELOP_Y, SJ("開発　　："));
+    draw_label(FLOOD_CONTROL_Y, SJ("治水　　："));
+    draw_label(COMMERCE_MAX_Y, SJ("商業MAX ："));
+    draw_label(COMMERCE_Y, SJ("商業　　："));
+    draw_label(DEFENSE_Y, SJ("防御　　："));
+    draw_label(MERCHANT_Y, SJ("商人　　："));
 }
 
 // None (0xFFFF) and a number that names no general show the dashes.

@@ -28,6 +28,8 @@ uint8_t* field_addr(FieldRef f, int index) {
 
 namespace {
 
+constexpr int LABEL_X = 5;
+
 // A linked bound is the other field's value when the entry starts; otherwise the fixed one.
 uint16_t word_bound(uint32_t fixed, FieldRef from, int index) {
     if (from.table == Table::none) return static_cast<uint16_t>(fixed);
@@ -66,6 +68,11 @@ void edit_fields(const EditField* fields, int count, int index) {
         if (key == KEY_UP && cursor > 0) --cursor;
         if (key == KEY_DOWN && cursor < count - 1) ++cursor;
     }
+}
+
+void draw_label(int y, const char* text) {
+    gotoxy(LABEL_X, y);
+    cputs(text);
 }
 
 void draw_name_cell(const char* format, const char* name, bool set) {

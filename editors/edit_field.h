@@ -60,5 +60,8 @@ uint8_t* field_addr(FieldRef f, int index);
 // at the ends, where the same field is entered again.
 void edit_fields(const EditField* fields, int count, int index);
 
+// A label of an edit screen, at its column 5.
+void draw_label(int y, const char* text);
+
 // A grid cell: `name` printed with `format`, white when its bit is set and blue when clear.
 void draw_name_cell(const char* format, const char* name, bool set);

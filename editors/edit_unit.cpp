@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int LABEL_X = 5;
 constexpr int NAME_X = 16, NAME_Y = 2;
 constexpr int LOCATION_X = 16, LOCATION_Y = 3;
 constexpr int STAT_X = 18;  // 8-bit values, three columns ending at column 20
@@ -48,25 +47,20 @@ constexpr int UNIT_FIELD_COUNT = sizeof UNIT_FIELDS / sizeof UNIT_FIELDS[0];
 constexpr int NUMBER_FIELD_COUNT = 10; // the numbers come first in the table
 static_assert(UNIT_FIELDS[NUMBER_FIELD_COUNT].entry == Entry::jinkei);
 
-void put_label(int y, const char* text) {
-    gotoxy(LABEL_X, y);
-    cputs(text);
-}
-
 void draw_labels() {
-    put_label(NAME_Y, SJ("名前(ｶﾅ)："));
-    put_label(LOCATION_Y, SJ("所在地  ："));
-    put_label(WAR_Y, SJ("武力　  ："));
-    put_label(INTEL_Y, SJ("知力    ："));
-    put_label(POLITICS_Y, SJ("政治    ："));
-    put_label(CHARM_Y, SJ("魅力　　："));
-    put_label(VIGOR_Y, SJ("気力　　："));
-    put_label(LOYALTY_Y, SJ("忠誠　　："));
-    put_label(TRAINING_Y, SJ("訓練　　："));
-    put_label(MORALE_Y, SJ("士気　　："));
-    put_label(VALOR_Y, SJ("勇名　　："));
-    put_label(EXPERIENCE_Y, SJ("経験値　："));
-    put_label(FORMATION_Y, SJ("陣形　　："));
+    draw_label(NAME_Y, SJ("名前(ｶﾅ)："));
+    draw_label(LOCATION_Y, SJ("所在地  ："));
+    draw_label(WAR_Y, SJ("武力　  ："));
+    draw_label(INTEL_Y, SJ("知力    ："));
+    draw_label(POLITICS_Y, SJ("政治    ："));
+    draw_label(CHARM_Y, SJ("魅力　　："));
+    draw_label(VIGOR_Y, SJ("気力　　："));
+    draw_label(LOYALTY_Y, SJ("忠誠　　："));
+    draw_label(TRAINING_Y, SJ("訓練　　："));
+    draw_label(MORALE_Y, SJ("士気　　："));
+    draw_label(VALOR_Y, SJ("勇名　　："));
+    draw_label(EXPERIENCE_Y, SJ("経験値　："));
+    draw_label(FORMATION_Y, SJ("陣形　　："));
 }
 
 void draw_formations(uint16_t general) {
@@ -120,7 +114,7 @@ void edit_unit(uint16_t general) {
     draw_labels();
     draw_formations(general);
     textattr(ATTR_WHITE);
-    put_label(SPECIAL_Y, SJ("特殊能力："));
+    draw_label(SPECIAL_Y, SJ("特殊能力："));
     draw_specials(general);
     textattr(ATTR_WHITE);
     edit_unit_d(general);
