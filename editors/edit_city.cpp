@@ -3,8 +3,8 @@
 #include "console/sjtext.h"
 #include "editors/edit.h"
 #include "editors/edit_field.h"
+#include "input/pickers.h"
 #include "save/lookup.h"
-#include "save/names.h"
 
 namespace {
 
@@ -70,11 +70,6 @@ void draw_number(int y, unsigned value) {
     cprintf("%3u", value);
 }
 
-// The mark of the merchant flag; a value with no mark shows "？".
-const char* merchant_text(uint8_t merchant) {
-    return merchant < MARK_COUNT ? mark[merchant] : SJ("？");
-}
-
 } // namespace
 
 void edit_city_d(uint16_t city) {
@@ -96,7 +91,7 @@ void edit_city_d(uint16_t city) {
     draw_number(COMMERCE_Y, get_u16(r1 + C1_COMMERCE));
     draw_number(DEFENSE_Y, get_u16(r1 + C1_DEFENSE));
     gotoxy(VALUE_X, MERCHANT_Y);
-    cprintf("%s", merchant_text(get_u8(r2 + C2_MERCHANT)));
+    cprintf("%s", mark_text(get_u8(r2 + C2_MERCHANT)));
 }
 
 void edit_city(uint16_t city) {

@@ -27,9 +27,11 @@ class EditBoss : public EditScreenTest {
         // weapons 0 and 4, plus bits 0 and 15 that are no weapon
         put_u16(r + BS_WEAPONS, 0x0040 | 0x0400 | 0x0001 | 0x8000);
     }
+    // The screen as shown when the first key is read.
     con::Screen open() {
-        call_with_keys("", [] { edit_boss(RULER); });
-        return con::screen();
+        CallResult r = call_with_keys("Esc", [] { edit_boss(RULER); });
+        EXPECT_TRUE(r.done);
+        return r.frames.empty() ? con::Screen{} : r.frames[0];
     }
 };
 
@@ -56,7 +58,8 @@ TEST_F(EditBoss, DrawsTheWholeScreenAtOpening) {
         EXPECT_EQ(wline(s, y), y <= int(want.size()) ? want[y - 1] : "") << "line " << y;
     for (int y = 4; y <= 12; y += 2)
         for (int x = 5; x <= 24; ++x)
-            EXPECT_EQ(wattr(s, x, y), HW_WHITE) << x << ", " << y;
+            EXPECT_EQ(wattr(s, x, y), (y == 8 && x >= 20 && x <= 24) ? HW_CYAN_REVERSE : HW_WHITE)
+                << x << ", " << y;
 }
 
 TEST_F(EditBoss, WeaponCellsAreWhiteWhenOwnedAndBlueWhenNot) {
@@ -103,7 +106,7 @@ TEST_F(EditBoss, LargeAmountsShowInFull) {
     } cases[] = {
         {0, 0, 65536, "    名声ﾎﾟｲﾝﾄ ：       0", "    金　      ：       0",
          "    兵糧      ：   65536"},
-        {65535, 3000001, 4294967295u, "    名声ﾎﾟｲﾝﾄ ：    65535", "    金　      ： 3000001",
+        {9999, 3000001, 4294967295u, "    名声ﾎﾟｲﾝﾄ ：    9999", "    金　      ： 3000001",
          "    兵糧      ： 4294967295"},
     };
     for (const Case& c : cases) {
@@ -115,6 +118,104 @@ TEST_F(EditBoss, LargeAmountsShowInFull) {
         EXPECT_EQ(wline(s, 8), c.fame_line);
         EXPECT_EQ(wline(s, 10), c.gold_line);
         EXPECT_EQ(wline(s, 12), c.food_line);
+    }
+}
+
+CallResult run(const std::string& keys) {
+    return call_with_keys(keys, [] { edit_boss(RULER); });
+}
+
+TEST_F(EditBoss, OpensWithFameInCyanReverse) {
+    CallResult r = run("Esc");
+    ASSERT_TRUE(r.done);
+    ASSERT_EQ(r.frames.size(), 1u);
+    for (int x = 20; x <= 24; ++x)
+        EXPECT_EQ(wattr(r.frames[0], x, 8), HW_CYAN_REVERSE) << x;
+    EXPECT_EQ(reverse_count(r.frames[0]), 5);
+    EXPECT_EQ(wline(r.frames[0], 8), "    名声ﾎﾟｲﾝﾄ ：    1000");
+}
+
+TEST_F(EditBoss, FieldCursorWalksDownAndBackWithoutWrapping) {
+    const Highlight fame{{20, 8}, 5}, gold{{18, 10}, 7}, food{{18, 12}, 7}, weapons{{18, 14}, 9};
+    CallResult r = run("Up Down*4 Up*4 Esc");
+    ASSERT_TRUE(r.done);
+    expect_walk(r, {fame, fame, gold, food, weapons, weapons, food, gold, fame, fame});
+}
+
+TEST_F(EditBoss, WeaponCursorStartsOnWeaponZeroAtEveryEntry) {
+    struct Case {
+        const char* keys; // from the weapons field
+        Pos at;           // the weapon cursor at the last key
+    } cases[] = {
+        {"Right*2", {36, 14}},
+        {"Right*3", {18, 15}},      // on to the next line
+        {"Right*3 Left", {36, 14}}, // and back
+        {"Right*2 Up Down", {18, 14}},
+        {"Right*4 Down", {18, 14}}, // Down on the last field enters it again
+    };
+    for (const Case& c : cases) {
+        CallResult r = run(std::string("Down*3 ") + c.keys + " Esc");
+        ASSERT_TRUE(r.done);
+        EXPECT_EQ(first_reverse(r.frames.back()), c.at) << c.keys;
+        EXPECT_EQ(reverse_count(r.frames.back()), 9) << c.keys;
+    }
+}
+
+TEST_F(EditBoss, Weapon3SetsItsBitOnly) {
+    put_u16(bs_rec(RULER) + BS_WEAPONS, 0xF03F); // no weapon, every other bit set
+    CallResult r = run("Down*3 Right*3 Space Esc");
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(get_u16(bs_rec(RULER) + BS_WEAPONS), 0xF23F);
+    const con::Screen& s = r.frames.back();
+    for (int x = 18; x < 27; ++x)
+        EXPECT_EQ(wattr(s, x, 15), HW_WHITE_REVERSE) << x;
+    EXPECT_EQ(wline(s, 15), "                 強化騎兵 楼船     発石車");
+    EXPECT_EQ(wattr(con::screen(), 18, 15), HW_WHITE);
+    EXPECT_EQ(wattr(con::screen(), 27, 15), HW_BLUE);
+}
+
+TEST_F(EditBoss, EachFieldChangesItsOwnBytesOnly) {
+    struct Case {
+        const char* keys;
+        size_t at; // the one byte that changes
+        uint8_t value;
+    } cases[] = {
+        {"Left Esc", snap_bs(RULER, BS_FAME), 0xE7},                  // 999 is 0x03E7
+        {"Down Right Esc", snap_bs(RULER, BS_GOLD), 0x41},            // 123457 is 0x01E241
+        {"Down*2 Left Esc", snap_bs(RULER, BS_FOOD), 0xBF},           // 2999999 is 0x2DC6BF
+        {"Down*3 Right Space Esc", snap_bs(RULER, BS_WEAPONS), 0xC1}, // weapon 1 is bit 7
+    };
+    for (const Case& c : cases) {
+        reset();
+        std::vector<uint8_t> before = snapshot();
+        ASSERT_TRUE(run(c.keys).done) << c.keys;
+        std::vector<uint8_t> after = snapshot();
+        EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
+        EXPECT_EQ(after[c.at], c.value) << c.keys;
+    }
+}
+
+TEST_F(EditBoss, AmountsStayWithinTheirBounds) {
+    struct Case {
+        const char* keys;
+        int offset;
+        uint32_t start, value;
+    } cases[] = {
+        {"S-Right Right", BS_FAME, 995, 1000},
+        {"Down GS-Right Right", BS_GOLD, 2950000, 3000000},
+        {"Down*2 GS-Right", BS_FOOD, 2950000, 3000000},
+        {"Down GS-Right", BS_GOLD, 70000, 170000}, // past 65535 in full
+        {"Down*2 G-Left", BS_FOOD, 65540, 55540},
+    };
+    for (const Case& c : cases) {
+        reset();
+        uint8_t* p = bs_rec(RULER) + c.offset;
+        if (c.offset == BS_FAME)
+            put_u16(p, uint16_t(c.start));
+        else
+            put_u32(p, c.start);
+        ASSERT_TRUE(run(std::string(c.keys) + " Esc").done) << c.keys;
+        EXPECT_EQ(c.offset == BS_FAME ? get_u16(p) : get_u32(p), c.value) << c.keys;
     }
 }
 

@@ -2,6 +2,8 @@
 #include "editors/edit.h"
 #include "save/records.h"
 
+#include <iterator>
+
 using namespace zvtest;
 
 namespace {
@@ -31,9 +33,11 @@ class EditCity : public EditScreenTest {
         put_u16(r1 + C1_DEFENSE, 77);
         r2[C2_MERCHANT] = 1;
     }
+    // The screen as shown when the first key is read.
     con::Screen open() {
-        call_with_keys("", [] { edit_city(CITY); });
-        return con::screen();
+        CallResult r = call_with_keys("Esc", [] { edit_city(CITY); });
+        EXPECT_TRUE(r.done);
+        return r.frames.empty() ? con::Screen{} : r.frames[0];
     }
 };
 
@@ -60,7 +64,8 @@ TEST_F(EditCity, DrawsTheWholeScreenAtOpening) {
         EXPECT_EQ(wline(s, y), y <= int(want.size()) ? want[y - 1] : "") << "line " << y;
     for (int y = 4; y <= 15; ++y)
         for (int x = 5; x <= 22; ++x)
-            EXPECT_EQ(wattr(s, x, y), HW_WHITE) << x << ", " << y;
+            EXPECT_EQ(wattr(s, x, y), (y == 6 && x >= 16 && x <= 20) ? HW_CYAN_REVERSE : HW_WHITE)
+                << x << ", " << y;
 }
 
 TEST_F(EditCity, GovernorShowsHisNameOrDashes) {
@@ -116,6 +121,150 @@ TEST_F(EditCity, MerchantShowsItsMark) {
         c2_rec(CITY)[C2_MERCHANT] = c.merchant;
         EXPECT_EQ(wline(open(), 15), c.shown) << int(c.merchant);
     }
+}
+
+CallResult run(const std::string& keys) {
+    return call_with_keys(keys, [] { edit_city(CITY); });
+}
+
+TEST_F(EditCity, OpensWithPopulationInCyanReverseAndItsZerosOutside) {
+    CallResult r = run("Esc");
+    ASSERT_TRUE(r.done);
+    ASSERT_EQ(r.frames.size(), 1u);
+    const con::Screen& s = r.frames[0];
+    for (int x = 16; x <= 20; ++x)
+        EXPECT_EQ(wattr(s, x, 6), HW_CYAN_REVERSE) << x;
+    EXPECT_EQ(wattr(s, 21, 6), HW_WHITE);
+    EXPECT_EQ(wattr(s, 22, 6), HW_WHITE);
+    EXPECT_EQ(reverse_count(s), 5);
+    EXPECT_EQ(wline(s, 6), "    人口    ：  123400");
+}
+
+TEST_F(EditCity, FieldCursorWalksDownAndBackWithoutWrapping) {
+    const Highlight population{{16, 6}, 5}, reserve{{16, 7}, 7}, support{{20, 8}, 3},
+        develop_max{{18, 9}, 5}, develop{{18, 10}, 5}, flood_control{{20, 11}, 3},
+        commerce_max{{18, 12}, 5}, commerce{{18, 13}, 5}, defense{{18, 14}, 5},
+        merchant{{16, 15}, 2};
+    CallResult r = run("Up Down*10 Up*10 Esc");
+    ASSERT_TRUE(r.done);
+    expect_walk(r,
+                {population,    population,   reserve,      support,       develop_max, develop,
+                 flood_control, commerce_max, commerce,     defense,       merchant,    merchant,
+                 defense,       commerce,     commerce_max, flood_control, develop,     develop_max,
+                 support,       reserve,      population,   population});
+}
+
+TEST_F(EditCity, NumbersKeepTheirRightEdgeAfterTheEntry) {
+    // Every field entered and left: the screen reads as it did at opening.
+    ASSERT_TRUE(run("Esc").done);
+    con::Screen opened = con::screen();
+    ASSERT_TRUE(run("Down*9 Up*9 Esc").done);
+    for (int y = 1; y <= 24; ++y)
+        EXPECT_EQ(wline(con::screen(), y), wline(opened, y)) << y;
+    EXPECT_EQ(reverse_count(con::screen()), 0);
+}
+
+TEST_F(EditCity, EachFieldChangesItsOwnBytesOnly) {
+    struct Case {
+        const char* keys;
+        size_t at; // the one byte that changes
+        uint8_t value;
+    } cases[] = {
+        {"Right Esc", snap_c1(CITY, C1_POPULATION), 0xD3},   // 1235 is 0x04D3
+        {"Down Right Esc", snap_c1(CITY, C1_RESERVE), 0x71}, // 70001 is 0x011171
+        {"Down*2 Right Esc", snap_c1(CITY, C1_SUPPORT), 9},
+        {"Down*3 Right Esc", snap_c2(CITY, C2_DEVELOP_MAX), 0x59}, // 601 is 0x0259
+        {"Down*4 Right Esc", snap_c1(CITY, C1_DEVELOP), 0xF5},     // 501 is 0x01F5
+        {"Down*5 Left Esc", snap_c1(CITY, C1_FLOOD_CONTROL), 99},
+        {"Down*6 Left Esc", snap_c2(CITY, C2_COMMERCE_MAX), 0xE6}, // 998 is 0x03E6
+        {"Down*7 Right Esc", snap_c1(CITY, C1_COMMERCE), 11},
+        {"Down*8 Right Esc", snap_c1(CITY, C1_DEFENSE), 78},
+        {"Down*9 Space Esc", snap_c2(CITY, C2_MERCHANT), 0},
+    };
+    for (const Case& c : cases) {
+        reset();
+        std::vector<uint8_t> before = snapshot();
+        ASSERT_TRUE(run(c.keys).done) << c.keys;
+        std::vector<uint8_t> after = snapshot();
+        EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
+        EXPECT_EQ(after[c.at], c.value) << c.keys;
+    }
+}
+
+// A field and its maximum at 500 and 600, in either pair.
+struct LinkedCase {
+    const char* keys;
+    uint16_t value, value_max; // after the keys
+};
+
+void expect_linked(int value_off, int max_off, int first_field, const LinkedCase* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const LinkedCase& c = cases[i];
+        put_u16(c1_rec(CITY) + value_off, 500);
+        put_u16(c2_rec(CITY) + max_off, 600);
+        std::string keys;
+        for (int f = 0; f < first_field; ++f)
+            keys += "Down ";
+        ASSERT_TRUE(run(keys + c.keys + " Esc").done) << c.keys;
+        EXPECT_EQ(get_u16(c1_rec(CITY) + value_off), c.value) << c.keys;
+        EXPECT_EQ(get_u16(c2_rec(CITY) + max_off), c.value_max) << c.keys;
+    }
+}
+
+TEST_F(EditCity, MaximumAndValueBoundEachOther) {
+    // Keys start on the maximum's field; the value's field follows it.
+    const LinkedCase cases[] = {
+        {"C-Left C-Left", 500, 500},                // the maximum stops at the value
+        {"Left*150", 500, 500},                     // step by step too
+        {"Down C-Right C-Right", 600, 600},         // the value stops at the maximum
+        {"C-Right CS-Right", 500, 999},             // the maximum stops at 999
+        {"C-Right Down C-Right C-Right", 700, 700}, // bound read as the entry starts
+        {"Down C-Left Up C-Left C-Left", 400, 400},
+        {"Down CS-Left", 0, 600},
+    };
+    expect_linked(C1_DEVELOP, C2_DEVELOP_MAX, 3, cases, std::size(cases));
+    expect_linked(C1_COMMERCE, C2_COMMERCE_MAX, 6, cases, std::size(cases));
+}
+
+TEST_F(EditCity, NumbersStayWithinTheirBounds) {
+    struct Case {
+        const char* keys;
+        int start_field;
+        size_t width;
+        uint32_t start, value;
+        uint8_t* (*record)(int);
+        int offset;
+    } cases[] = {
+        {"S-Right Right", 0, 2, 29995, 30000, c1_rec, C1_POPULATION},
+        {"Left", 0, 2, 0, 0, c1_rec, C1_POPULATION},
+        {"GS-Right Right", 1, 4, 7999999, 8000000, c1_rec, C1_RESERVE},
+        {"S-Right", 2, 1, 95, 100, c1_rec, C1_SUPPORT},
+        {"S-Right", 5, 1, 99, 100, c1_rec, C1_FLOOD_CONTROL},
+        {"C-Right", 8, 2, 950, 999, c1_rec, C1_DEFENSE},
+    };
+    for (const Case& c : cases) {
+        reset();
+        uint8_t* p = c.record(CITY) + c.offset;
+        for (size_t i = 0; i < c.width; ++i)
+            p[i] = uint8_t(c.start >> 8 * i);
+        std::string keys;
+        for (int f = 0; f < c.start_field; ++f)
+            keys += "Down ";
+        ASSERT_TRUE(run(keys + c.keys + " Esc").done) << c.keys;
+        uint32_t got = 0;
+        for (size_t i = 0; i < c.width; ++i)
+            got |= uint32_t(p[i]) << 8 * i;
+        EXPECT_EQ(got, c.value) << c.keys << " on field " << c.start_field;
+    }
+}
+
+TEST_F(EditCity, SpaceFlipsTheMerchant) {
+    c2_rec(CITY)[C2_MERCHANT] = 0;
+    CallResult r = run("Down*9 Space Space Space Esc");
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(c2_rec(CITY)[C2_MERCHANT], 1);
+    EXPECT_EQ(wline(r.frames[10], 15), "    商人　　： ○");
+    EXPECT_EQ(wline(r.frames[11], 15), "    商人　　： ×");
 }
 
 } // namespace

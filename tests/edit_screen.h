@@ -30,6 +30,11 @@ class EditScreenTest : public ::testing::Test {
         textattr(ATTR_WHITE);
     }
     void TearDown() override { free_tables(); }
+    // Start a case of a table afresh.
+    void reset() {
+        TearDown();
+        SetUp();
+    }
 };
 
 // Writes UTF-8 text as Shift-JIS into a field, with its NUL when it fits.
@@ -66,6 +71,28 @@ inline std::ostream& operator<<(std::ostream& o, const Pos& p) {
     return o << "(" << p.x << ", " << p.y << ")";
 }
 
+// How many cells of the window are drawn in reverse.
+inline int reverse_count(const con::Screen& s) {
+    int n = 0;
+    for (int y = 1; y < con::ROWS; ++y)
+        for (int x = 1; x <= con::COLS; ++x)
+            n += (wattr(s, x, y) & con::HW_REVERSE) != 0;
+    return n;
+}
+
+// The highlight seen at each key read: where it starts and how many cells it covers.
+struct Highlight {
+    Pos at;
+    int width = 0;
+};
+inline void expect_walk(const CallResult& r, const std::vector<Highlight>& want) {
+    ASSERT_EQ(r.frames.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(first_reverse(r.frames[i]), want[i].at) << "key " << i;
+        EXPECT_EQ(reverse_count(r.frames[i]), want[i].width) << "key " << i;
+    }
+}
+
 // Every byte of the six tables, to see exactly what a run changed.
 inline std::vector<uint8_t> snapshot() {
     std::vector<uint8_t> all;
@@ -77,6 +104,35 @@ inline std::vector<uint8_t> snapshot() {
     add(b2, GENERAL_COUNT * B2_SIZE);
     add(b3, GENERAL_COUNT * B3_SIZE);
     return all;
+}
+
+// Where a field of a record lies in a snapshot.
+inline size_t snap_c1(int i, int off) {
+    return i * C1_SIZE + off;
+}
+inline size_t snap_c2(int i, int off) {
+    return CITY_COUNT * C1_SIZE + i * C2_SIZE + off;
+}
+inline size_t snap_bs(int i, int off) {
+    return CITY_COUNT * (C1_SIZE + C2_SIZE) + i * BS_SIZE + off;
+}
+inline size_t snap_b1(int i, int off) {
+    return CITY_COUNT * (C1_SIZE + C2_SIZE) + RULER_COUNT * BS_SIZE + i * B1_SIZE + off;
+}
+inline size_t snap_b2(int i, int off) {
+    return snap_b1(GENERAL_COUNT, 0) + i * B2_SIZE + off;
+}
+inline size_t snap_b3(int i, int off) {
+    return snap_b2(GENERAL_COUNT, 0) + i * B3_SIZE + off;
+}
+
+// The snapshot positions whose bytes differ.
+inline std::vector<size_t> changed(const std::vector<uint8_t>& before,
+                                   const std::vector<uint8_t>& after) {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        if (before[i] != after[i]) at.push_back(i);
+    return at;
 }
 
 } // namespace zvtest

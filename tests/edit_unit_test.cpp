@@ -35,9 +35,11 @@ class EditUnit : public EditScreenTest {
         put_u16(r2 + B2_FORMATIONS, 0x0002 | 0x0010 | 0x1000 | 0x0001 | 0x4000);
         put_u32(r1 + B1_SPECIALS, 0x80000201); // specials 0, 9 and 31
     }
+    // The screen as shown when the first key is read.
     con::Screen open() {
-        call_with_keys("", [] { edit_unit(GENERAL); });
-        return con::screen();
+        CallResult r = call_with_keys("Esc", [] { edit_unit(GENERAL); });
+        EXPECT_TRUE(r.done);
+        return r.frames.empty() ? con::Screen{} : r.frames[0];
     }
 };
 
@@ -73,7 +75,8 @@ TEST_F(EditUnit, DrawsTheWholeScreenAtOpening) {
         EXPECT_EQ(wline(s, y), want[y - 1]) << "line " << y;
     for (int y = 2; y <= 13; ++y)
         for (int x = 5; x <= 20; ++x)
-            EXPECT_EQ(wattr(s, x, y), HW_WHITE) << x << ", " << y;
+            EXPECT_EQ(wattr(s, x, y), (y == 4 && x >= 18 && x <= 20) ? HW_CYAN_REVERSE : HW_WHITE)
+                << x << ", " << y;
 }
 
 TEST_F(EditUnit, GridCellsAreWhiteWhenSetAndBlueWhenClear) {
@@ -144,6 +147,112 @@ TEST_F(EditUnit, CountsTheSetSpecialsAtEveryOpening) {
         sp_max = 99;
         open();
         EXPECT_EQ(sp_max, c.count) << std::hex << c.specials;
+    }
+}
+
+CallResult run(const std::string& keys) {
+    return call_with_keys(keys, [] { edit_unit(GENERAL); });
+}
+
+TEST_F(EditUnit, OpensWithWarInCyanReverse) {
+    CallResult r = run("Esc");
+    ASSERT_TRUE(r.done);
+    ASSERT_EQ(r.frames.size(), 1u);
+    for (int x = 18; x <= 20; ++x)
+        EXPECT_EQ(wattr(r.frames[0], x, 4), HW_CYAN_REVERSE);
+    EXPECT_EQ(reverse_count(r.frames[0]), 3);
+    EXPECT_EQ(wline(r.frames[0], 4), "    武力　  ：    87");
+}
+
+TEST_F(EditUnit, FieldCursorWalksDownAndBackWithoutWrapping) {
+    const Highlight war{{18, 4}, 3}, intel{{18, 5}, 3}, politics{{18, 6}, 3}, charm{{18, 7}, 3},
+        vigor{{18, 8}, 3}, loyalty{{18, 9}, 3}, training{{18, 10}, 3}, morale{{18, 11}, 3},
+        valor{{16, 12}, 5}, experience{{16, 13}, 5}, formations{{16, 14}, 5}, specials{{16, 18}, 5};
+    // Down in the specials does nothing; Up on war enters war again.
+    CallResult r = run("Down*12 Up*12 Esc");
+    ASSERT_TRUE(r.done);
+    expect_walk(r, {war,        intel, politics,   charm,      vigor,    loyalty,  training,
+                    morale,     valor, experience, formations, specials, specials, formations,
+                    experience, valor, morale,     training,   loyalty,  vigor,    charm,
+                    politics,   intel, war,        war});
+}
+
+TEST_F(EditUnit, FormationCursorStartsOnEntryZeroOnReturn) {
+    // Right twice in the formations, on into the specials and Up back again.
+    CallResult r = run("Down*10 Right*2 Down Down Up Esc");
+    ASSERT_TRUE(r.done);
+    ASSERT_EQ(r.frames.size(), 16u);
+    EXPECT_EQ(first_reverse(r.frames[12]), (Pos{26, 14}));
+    EXPECT_EQ(first_reverse(r.frames[15]), (Pos{16, 14}));
+}
+
+TEST_F(EditUnit, EachFieldChangesItsOwnBytesOnly) {
+    struct Case {
+        const char* keys;
+        size_t at; // the one byte that changes
+        uint8_t value;
+    } cases[] = {
+        {"Right Esc", snap_b1(GENERAL, B1_WAR), 88},
+        {"Down Right Esc", snap_b1(GENERAL, B1_INTEL), 46},
+        {"Down*2 Right Esc", snap_b1(GENERAL, B1_POLITICS), 4},
+        {"Down*3 Left Esc", snap_b1(GENERAL, B1_CHARM), 99},
+        {"Down*4 Right Esc", snap_b3(GENERAL, B3_VIGOR), 1},
+        {"Down*5 Right Esc", snap_b1(GENERAL, B1_LOYALTY), 67},
+        {"Down*6 Right Esc", snap_b1(GENERAL, B1_TRAINING), 13},
+        {"Down*7 Left Esc", snap_b1(GENERAL, B1_MORALE), 98},
+        {"Down*8 Left Esc", snap_b1(GENERAL, B1_VALOR), 0x0F},       // 9999 is 0x270F
+        {"Down*9 Right Esc", snap_b1(GENERAL, B1_EXPERIENCE), 0x5A}, // 346 is 0x015A
+        // formation 1 is bit 2; bits 0 and 14 stay
+        {"Down*10 Right Space Esc", snap_b2(GENERAL, B2_FORMATIONS), 0x13 | 0x04},
+        // special 2 is bit 2 of the low byte
+        {"Down*11 Right*2 Space Esc", snap_b1(GENERAL, B1_SPECIALS), 0x05},
+    };
+    for (const Case& c : cases) {
+        reset();
+        std::vector<uint8_t> before = snapshot();
+        ASSERT_TRUE(run(c.keys).done) << c.keys;
+        std::vector<uint8_t> after = snapshot();
+        EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
+        EXPECT_EQ(after[c.at], c.value) << c.keys;
+    }
+}
+
+TEST_F(EditUnit, EscFromAnyFieldClosesKeepingChanges) {
+    for (int field = 0; field < 12; ++field) {
+        reset();
+        std::string keys = "S-Right";
+        for (int i = 0; i < field; ++i)
+            keys += " Down";
+        keys += " Esc";
+        CallResult r = run(keys);
+        EXPECT_TRUE(r.done) << keys;
+        EXPECT_EQ(r.keys_read, size_t(field + 2)) << keys;
+        EXPECT_EQ(b1_rec(GENERAL)[B1_WAR], 97) << keys;
+    }
+}
+
+TEST_F(EditUnit, SixSpecialsAtMostFromNone) {
+    put_u32(b1_rec(GENERAL) + B1_SPECIALS, 0);
+    ASSERT_TRUE(run("Down*11 Space Right Space Right Space Right Space Right Space Right Space "
+                    "Right Space Esc")
+                    .done);
+    EXPECT_EQ(get_u32(b1_rec(GENERAL) + B1_SPECIALS), 0x3Fu);
+    EXPECT_EQ(sp_max, 6);
+}
+
+TEST_F(EditUnit, SevenSpecialsAtOpeningMustFallBelowSixBeforeOneIsSet) {
+    struct Case {
+        const char* keys;
+        uint32_t specials;
+    } cases[] = {
+        {"Right*7 Space", 0x7F},             // the eighth is refused
+        {"Right*6 Space Right Space", 0x3F}, // one cleared: still six
+        {"Right*6 Space Left Space Right*3 Space", 0x11F},
+    };
+    for (const Case& c : cases) {
+        put_u32(b1_rec(GENERAL) + B1_SPECIALS, 0x7F);
+        ASSERT_TRUE(run(std::string("Down*11 ") + c.keys + " Esc").done);
+        EXPECT_EQ(get_u32(b1_rec(GENERAL) + B1_SPECIALS), c.specials) << c.keys;
     }
 }
 
