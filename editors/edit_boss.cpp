@@ -9,8 +9,7 @@
 namespace {
 
 constexpr int VALUE_X = 18;
-constexpr int FAME_X = 21;       // four columns ending at column 24
-constexpr int FAME_ENTRY_X = 20; // input_int's five columns end at column 24 too
+constexpr int FAME_X = 20; // five columns ending at column 24, like gold and food
 constexpr int NAME_Y = 4, ADVISOR_Y = 6, FAME_Y = 8, GOLD_Y = 10, FOOD_Y = 12, WEAPON_Y = 14;
 constexpr int WEAPONS_PER_LINE = 3, WEAPON_CELL_WIDTH = 9;
 
@@ -18,7 +17,7 @@ constexpr uint32_t FAME_MAX = 1000, TREASURY_MAX = 3000000;
 
 // The fields in field cursor order.
 constexpr EditField BOSS_FIELDS[] = {
-    number_field(Entry::word, {Table::bs, BS_FAME}, FAME_MAX, FAME_ENTRY_X, FAME_Y),
+    number_field(Entry::word, {Table::bs, BS_FAME}, FAME_MAX, FAME_X, FAME_Y),
     number_field(Entry::dword, {Table::bs, BS_GOLD}, TREASURY_MAX, VALUE_X, GOLD_Y),
     number_field(Entry::dword, {Table::bs, BS_FOOD}, TREASURY_MAX, VALUE_X, FOOD_Y),
     picker_field(Entry::weapon),
@@ -65,21 +64,15 @@ void draw_advisor(uint16_t advisor) {
         cputs(SJ("－－－－"));
 }
 
-void draw_amount(int y, uint32_t value) {
-    gotoxy(VALUE_X, y);
-    cprintf("%7lu", static_cast<unsigned long>(value));
-}
-
 } // namespace
 
 void edit_boss_d(uint16_t ruler) {
     const uint8_t* rec = bs_rec(ruler);
     draw_name(get_u16(rec + BS_RULER_GENERAL));
     draw_advisor(get_u16(rec + BS_ADVISOR));
-    gotoxy(FAME_X, FAME_Y);
-    cprintf("%4u", static_cast<unsigned>(get_u16(rec + BS_FAME)));
-    draw_amount(GOLD_Y, get_u32(rec + BS_GOLD));
-    draw_amount(FOOD_Y, get_u32(rec + BS_FOOD));
+    // Each number as its entry shows it, so that no digit is left behind when it changes.
+    for (const EditField& f : BOSS_FIELDS)
+        draw_field_value(f, ruler);
 }
 
 void edit_boss(uint16_t ruler) {

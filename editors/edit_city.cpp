@@ -8,9 +8,10 @@
 
 namespace {
 
-constexpr int VALUE_X = 16;  // name, governor, population, reserve and merchant
-constexpr int NUMBER_X = 20; // the "%3u" values, right edge at column 22
-constexpr int WIDE_X = 18;   // where input_int's five columns end at column 22
+constexpr int VALUE_X = 16;    // name, governor, population, reserve and merchant
+constexpr int NUMBER_X = 20;   // the 8-bit values: three columns ending at column 22
+constexpr int WIDE_X = 18;     // the 16-bit values: five columns ending at column 22
+constexpr int HUNDREDS_X = 21; // the "00" after the population's hundreds
 constexpr int NAME_Y = 4, GOVERNOR_Y = 5, POPULATION_Y = 6, RESERVE_Y = 7, SUPPORT_Y = 8;
 constexpr int DEVELOP_MAX_Y = 9, DEVELOP_Y = 10, FLOOD_CONTROL_Y = 11, COMMERCE_MAX_Y = 12;
 constexpr int COMMERCE_Y = 13, DEFENSE_Y = 14, MERCHANT_Y = 15;
@@ -65,11 +66,6 @@ void draw_governor(uint16_t governor) {
         cputs(SJ(" －－－－ "));
 }
 
-void draw_number(int y, unsigned value) {
-    gotoxy(NUMBER_X, y);
-    cprintf("%3u", value);
-}
-
 } // namespace
 
 void edit_city_d(uint16_t city) {
@@ -79,19 +75,11 @@ void edit_city_d(uint16_t city) {
     cprintf(SJ("%-4s（%-6s）"), field_text(r2 + C2_NAME, C2_NAME_SIZE).s,
             field_text(r2 + C2_KANA, C2_KANA_SIZE).s);
     draw_governor(get_u16(r1 + C1_GOVERNOR));
-    gotoxy(VALUE_X, POPULATION_Y);
-    cprintf("%5u00", static_cast<unsigned>(get_u16(r1 + C1_POPULATION)));
-    gotoxy(VALUE_X, RESERVE_Y);
-    cprintf("%7lu", static_cast<unsigned long>(get_u32(r1 + C1_RESERVE)));
-    draw_number(SUPPORT_Y, get_u8(r1 + C1_SUPPORT));
-    draw_number(DEVELOP_MAX_Y, get_u16(r2 + C2_DEVELOP_MAX));
-    draw_number(DEVELOP_Y, get_u16(r1 + C1_DEVELOP));
-    draw_number(FLOOD_CONTROL_Y, get_u8(r1 + C1_FLOOD_CONTROL));
-    draw_number(COMMERCE_MAX_Y, get_u16(r2 + C2_COMMERCE_MAX));
-    draw_number(COMMERCE_Y, get_u16(r1 + C1_COMMERCE));
-    draw_number(DEFENSE_Y, get_u16(r1 + C1_DEFENSE));
-    gotoxy(VALUE_X, MERCHANT_Y);
-    cprintf("%s", mark_text(get_u8(r2 + C2_MERCHANT)));
+    // Each value as its entry shows it, so that no digit is left behind when it changes.
+    for (const EditField& f : CITY_FIELDS)
+        draw_field_value(f, city);
+    gotoxy(HUNDREDS_X, POPULATION_Y);
+    cputs("00");
 }
 
 void edit_city(uint16_t city) {

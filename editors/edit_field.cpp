@@ -70,6 +70,28 @@ void edit_fields(const EditField* fields, int count, int index) {
     }
 }
 
+void draw_field_value(const EditField& f, int index) {
+    const uint8_t* p = field_addr(f.field, index);
+    if (!p) return;
+    gotoxy(f.x, f.y);
+    switch (f.entry) {
+    case Entry::byte:
+        cprintf("%3u", static_cast<unsigned>(get_u8(p)));
+        break;
+    case Entry::word:
+        cprintf("%5u", static_cast<unsigned>(get_u16(p)));
+        break;
+    case Entry::dword:
+        cprintf("%7lu", static_cast<unsigned long>(get_u32(p)));
+        break;
+    case Entry::mark:
+        cprintf("%s", mark_text(get_u8(p)));
+        break;
+    default:
+        break;
+    }
+}
+
 void draw_label(int y, const char* text) {
     gotoxy(LABEL_X, y);
     cputs(text);

@@ -60,6 +60,10 @@ uint8_t* field_addr(FieldRef f, int index);
 // at the ends, where the same field is entered again.
 void edit_fields(const EditField* fields, int count, int index);
 
+// A field's value where and as its routine shows it, in the current attribute (the pickers
+// draw nothing here).
+void draw_field_value(const EditField& f, int index);
+
 // A label of an edit screen, at its column 5.
 void draw_label(int y, const char* text);
 

@@ -82,13 +82,6 @@ void draw_specials(uint16_t general) {
     }
 }
 
-void draw_number(const EditField& f, uint16_t general) {
-    const uint8_t* p = field_addr(f.field, general);
-    gotoxy(f.x, f.y);
-    if (f.entry == Entry::byte) cprintf("%3u", static_cast<unsigned>(get_u8(p)));
-    if (f.entry == Entry::word) cprintf("%5u", static_cast<unsigned>(get_u16(p)));
-}
-
 } // namespace
 
 void edit_unit_d(uint16_t general) {
@@ -104,7 +97,7 @@ void edit_unit_d(uint16_t general) {
     else
         cputs(SJ("－－"));
     for (int i = 0; i < NUMBER_FIELD_COUNT; ++i)
-        draw_number(UNIT_FIELDS[i], general);
+        draw_field_value(UNIT_FIELDS[i], general);
 }
 
 void edit_unit(uint16_t general) {

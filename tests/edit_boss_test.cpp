@@ -106,7 +106,7 @@ TEST_F(EditBoss, LargeAmountsShowInFull) {
     } cases[] = {
         {0, 0, 65536, "    名声ﾎﾟｲﾝﾄ ：       0", "    金　      ：       0",
          "    兵糧      ：   65536"},
-        {9999, 3000001, 4294967295u, "    名声ﾎﾟｲﾝﾄ ：    9999", "    金　      ： 3000001",
+        {65535, 3000001, 4294967295u, "    名声ﾎﾟｲﾝﾄ ：   65535", "    金　      ： 3000001",
          "    兵糧      ： 4294967295"},
     };
     for (const Case& c : cases) {
@@ -216,6 +216,21 @@ TEST_F(EditBoss, AmountsStayWithinTheirBounds) {
             put_u32(p, c.start);
         ASSERT_TRUE(run(std::string(c.keys) + " Esc").done) << c.keys;
         EXPECT_EQ(c.offset == BS_FAME ? get_u16(p) : get_u32(p), c.value) << c.keys;
+    }
+}
+
+TEST_F(EditBoss, FameAboveItsLimitLeavesNoDigitBehind) {
+    struct Case {
+        const char* keys;
+        const char* closed;
+    } cases[] = {
+        {"Left", "    名声ﾎﾟｲﾝﾄ ：   65534"},
+        {"Right", "    名声ﾎﾟｲﾝﾄ ：    1000"},
+    };
+    for (const Case& c : cases) {
+        put_u16(bs_rec(RULER) + BS_FAME, 65535);
+        ASSERT_TRUE(run(std::string(c.keys) + " Esc").done);
+        EXPECT_EQ(wline(con::screen(), 8), c.closed) << c.keys;
     }
 }
 

@@ -267,4 +267,29 @@ TEST_F(EditCity, SpaceFlipsTheMerchant) {
     EXPECT_EQ(wline(r.frames[11], 15), "    商人　　： ×");
 }
 
+TEST_F(EditCity, NumberAboveItsLimitLeavesNoDigitBehind) {
+    struct Case {
+        const char* keys;
+        uint8_t* (*record)(int);
+        int offset, y;
+        uint16_t start;
+        const char *opened, *closed;
+    } cases[] = {
+        {"Down*8 Right", c1_rec, C1_DEFENSE, 14, 1000, "    防御　　：    1000",
+         "    防御　　：     999"},
+        {"Down*3 Right", c2_rec, C2_DEVELOP_MAX, 9, 12345, "    開発MAX ：   12345",
+         "    開発MAX ：     999"},
+        {"Down*7 Left", c1_rec, C1_COMMERCE, 13, 1000, "    商業　　：    1000",
+         "    商業　　：     999"},
+    };
+    for (const Case& c : cases) {
+        reset();
+        put_u16(c.record(CITY) + c.offset, c.start);
+        CallResult r = run(std::string(c.keys) + " Esc");
+        ASSERT_TRUE(r.done);
+        EXPECT_EQ(wline(r.frames[0], c.y), c.opened) << c.keys;
+        EXPECT_EQ(wline(con::screen(), c.y), c.closed) << c.keys;
+    }
+}
+
 } // namespace
