@@ -13,8 +13,6 @@ constexpr int FAME_X = 20; // five columns ending at column 24, like gold and fo
 constexpr int NAME_Y = 4, ADVISOR_Y = 6, FAME_Y = 8, GOLD_Y = 10, FOOD_Y = 12, WEAPON_Y = 14;
 constexpr int WEAPONS_PER_LINE = 3, WEAPON_CELL_WIDTH = 9;
 
-constexpr uint32_t FAME_MAX = 1000, TREASURY_MAX = 3000000;
-
 // The fields in field cursor order.
 constexpr EditField BOSS_FIELDS[] = {
     number_field(Entry::word, {Table::bs, BS_FAME}, FAME_MAX, FAME_X, FAME_Y),

@@ -16,9 +16,6 @@ constexpr int NAME_Y = 4, GOVERNOR_Y = 5, POPULATION_Y = 6, RESERVE_Y = 7, SUPPO
 constexpr int DEVELOP_MAX_Y = 9, DEVELOP_Y = 10, FLOOD_CONTROL_Y = 11, COMMERCE_MAX_Y = 12;
 constexpr int COMMERCE_Y = 13, DEFENSE_Y = 14, MERCHANT_Y = 15;
 
-constexpr uint32_t POPULATION_MAX = 30000, RESERVE_MAX = 8000000, PERCENT_MAX = 100;
-constexpr uint32_t LEVEL_MAX = 999; // development, commerce and defense
-
 constexpr FieldRef DEVELOP = {Table::c1, C1_DEVELOP};
 constexpr FieldRef DEVELOP_MAX = {Table::c2, C2_DEVELOP_MAX};
 constexpr FieldRef COMMERCE = {Table::c1, C1_COMMERCE};
@@ -29,14 +26,13 @@ constexpr FieldRef NO_LINK = {};
 constexpr EditField CITY_FIELDS[] = {
     number_field(Entry::word, {Table::c1, C1_POPULATION}, POPULATION_MAX, VALUE_X, POPULATION_Y),
     number_field(Entry::dword, {Table::c1, C1_RESERVE}, RESERVE_MAX, VALUE_X, RESERVE_Y),
-    number_field(Entry::byte, {Table::c1, C1_SUPPORT}, PERCENT_MAX, NUMBER_X, SUPPORT_Y),
-    linked_field(DEVELOP_MAX, DEVELOP, NO_LINK, LEVEL_MAX, WIDE_X, DEVELOP_MAX_Y),
+    number_field(Entry::byte, {Table::c1, C1_SUPPORT}, RATING_MAX, NUMBER_X, SUPPORT_Y),
+    linked_field(DEVELOP_MAX, DEVELOP, NO_LINK, DEVELOPMENT_MAX, WIDE_X, DEVELOP_MAX_Y),
     linked_field(DEVELOP, NO_LINK, DEVELOP_MAX, 0, WIDE_X, DEVELOP_Y),
-    number_field(Entry::byte, {Table::c1, C1_FLOOD_CONTROL}, PERCENT_MAX, NUMBER_X,
-                 FLOOD_CONTROL_Y),
-    linked_field(COMMERCE_MAX, COMMERCE, NO_LINK, LEVEL_MAX, WIDE_X, COMMERCE_MAX_Y),
+    number_field(Entry::byte, {Table::c1, C1_FLOOD_CONTROL}, RATING_MAX, NUMBER_X, FLOOD_CONTROL_Y),
+    linked_field(COMMERCE_MAX, COMMERCE, NO_LINK, DEVELOPMENT_MAX, WIDE_X, COMMERCE_MAX_Y),
     linked_field(COMMERCE, NO_LINK, COMMERCE_MAX, 0, WIDE_X, COMMERCE_Y),
-    number_field(Entry::word, {Table::c1, C1_DEFENSE}, LEVEL_MAX, WIDE_X, DEFENSE_Y),
+    number_field(Entry::word, {Table::c1, C1_DEFENSE}, DEFENSE_MAX, WIDE_X, DEFENSE_Y),
     mark_field({Table::c2, C2_MERCHANT}, VALUE_X, MERCHANT_Y),
 };
 constexpr int CITY_FIELD_COUNT = sizeof CITY_FIELDS / sizeof CITY_FIELDS[0];

@@ -34,7 +34,8 @@ constexpr EditField number_field(Entry entry, FieldRef field, uint32_t max, int 
     f.y = y;
     return f;
 }
-// The same with input_int's bounds read from other fields as the entry starts.
+// An input_int field whose bounds may be read from other fields as the entry starts; a bound
+// without a field is 0 below and max above.
 constexpr EditField linked_field(FieldRef field, FieldRef min_from, FieldRef max_from, uint32_t max,
                                  int x, int y) {
     EditField f = number_field(Entry::word, field, max, x, y);

@@ -19,10 +19,8 @@ constexpr int FORMATION_Y = 14, SPECIAL_Y = 18;
 constexpr int GRID_X = 16;
 constexpr int FORMATIONS_PER_LINE = 4, SPECIALS_PER_LINE = 8;
 
-constexpr uint32_t STAT_MAX = 100, VALOR_MAX = 10000, EXPERIENCE_MAX = 60000;
-
 constexpr EditField stat(Table t, uint8_t offset, int y) {
-    return number_field(Entry::byte, {t, offset}, STAT_MAX, STAT_X, y);
+    return number_field(Entry::byte, {t, offset}, RATING_MAX, STAT_X, y);
 }
 constexpr EditField score(uint8_t offset, uint32_t max, int y) {
     return number_field(Entry::word, {Table::b1, offset}, max, SCORE_X, y);
