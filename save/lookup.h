@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "save/names.h"
 #include "save/slots.h"
 
 constexpr int CITY_NUMBER_MAX = CITY_COUNT;
@@ -17,8 +16,4 @@ inline uint8_t* general_b2(uint32_t number) {
 inline uint8_t* city_c2(uint32_t number) {
     if (number < 1 || number > CITY_NUMBER_MAX) return nullptr;
     return c2_rec(static_cast<int>(number) - 1);
-}
-// The mark a city's merchant value shows: "×" for 0, "○" for 1.
-inline const char* merchant_mark(uint8_t merchant) {
-    return merchant < MARK_COUNT ? mark[merchant] : nullptr;
 }

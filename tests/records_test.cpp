@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/pickers.h"
 #include "save/lookup.h"
 #include "save/records.h"
 #include "save/slots.h"
@@ -259,14 +260,8 @@ TEST(Links, GeneralAndCityNumbers) {
 TEST(Links, MerchantMark) {
     struct Case {
         uint8_t merchant;
-        const char* shown; // nullptr: no mark, the screen shows dashes
+        const char* shown; // a value that names no mark shows a full-width "？"
     };
-    const Case cases[] = {{0, "\x81\x7E"}, {1, "\x81\x9B"}, {2, nullptr}, {255, nullptr}};
-    for (const Case& c : cases) {
-        const char* got = merchant_mark(c.merchant);
-        if (c.shown == nullptr)
-            EXPECT_EQ(got, nullptr) << +c.merchant;
-        else
-            EXPECT_STREQ(got, c.shown) << +c.merchant;
-    }
+    const Case cases[] = {{0, "\x81\x7E"}, {1, "\x81\x9B"}, {2, "\x81\x48"}, {255, "\x81\x48"}};
+    for (const Case& c : cases) EXPECT_STREQ(mark_text(c.merchant), c.shown) << +c.merchant;
 }
