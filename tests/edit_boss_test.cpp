@@ -1,6 +1,9 @@
 #include "edit_screen.h"
+#include <cstdio>
+
 #include "editors/edit.h"
 #include "save/records.h"
+#include "tools/demo_data.h"
 
 using namespace zvtest;
 
@@ -232,6 +235,36 @@ TEST_F(EditBoss, FameAboveItsLimitLeavesNoDigitBehind) {
         ASSERT_TRUE(run(std::string(c.keys) + " Esc").done);
         EXPECT_EQ(wline(con::screen(), 8), c.closed) << c.keys;
     }
+}
+
+// Through the whole program: the list shows the change, and storing writes only its bytes.
+TEST(EditBossProgram, ChangeShowsInTheListAndOnlyItsBytesAreStored) {
+    ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    const std::string path = dir.file("SAVEDATA.ZV");
+    const std::vector<uint8_t> file = read_file(path);
+    const int slot = demo::SLOT_TYPICAL, row = 0;
+    const int ruler = present_ruler(file, slot, row);
+    ASSERT_GE(ruler, 0);
+    const size_t gold_at = in_file(slot, snap_bs(ruler, BS_GOLD));
+    const size_t weapons_at = in_file(slot, snap_bs(ruler, BS_WEAPONS));
+    const uint32_t gold = file_u32(file, gold_at);
+    const bool lower = gold >= 100000;
+    const uint32_t changed_to = lower ? gold - 100000 : gold + 100000;
+
+    std::string edit = std::to_string(slot) + " 2 Return Down" +
+                       (lower ? " GS-Left" : " GS-Right") + " Down*2 Right Space Esc";
+    RunResult r = run_zvedit(dir.path(), edit + " Esc Esc y Esc");
+    EXPECT_EQ(r.status, EXIT_NORMAL);
+    ASSERT_GT(r.frames.size(), key_count(edit));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, " %7lu ", static_cast<unsigned long>(changed_to));
+    EXPECT_EQ(cells(r.frames[key_count(edit)], 3 + row, 30, 9), shown);
+
+    std::vector<uint8_t> expected = file;
+    put_u32(&expected[gold_at], changed_to);
+    expected[weapons_at] ^= 1 << (WEAPON_BIT_BASE + 1); // weapon 1
+    EXPECT_EQ(read_file(path), expected);
 }
 
 } // namespace

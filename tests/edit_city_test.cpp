@@ -1,6 +1,9 @@
 #include "edit_screen.h"
+#include <cstdio>
+
 #include "editors/edit.h"
 #include "save/records.h"
+#include "tools/demo_data.h"
 
 #include <iterator>
 
@@ -290,6 +293,34 @@ TEST_F(EditCity, NumberAboveItsLimitLeavesNoDigitBehind) {
         EXPECT_EQ(wline(r.frames[0], c.y), c.opened) << c.keys;
         EXPECT_EQ(wline(con::screen(), c.y), c.closed) << c.keys;
     }
+}
+
+// Through the whole program: the list shows the change, and storing writes only its bytes.
+TEST(EditCityProgram, ChangeShowsInTheListAndOnlyItsBytesAreStored) {
+    ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    const std::string path = dir.file("SAVEDATA.ZV");
+    const std::vector<uint8_t> file = read_file(path);
+    const int slot = demo::SLOT_TYPICAL, city = 2;
+    const size_t population_at = in_file(slot, snap_c1(city, C1_POPULATION));
+    const size_t merchant_at = in_file(slot, snap_c2(city, C2_MERCHANT));
+    const uint16_t population = file_u16(file, population_at);
+    const bool lower = population > 0;
+    const uint16_t changed_to = lower ? population - 1 : population + 1;
+
+    std::string edit = std::to_string(slot) + " 1 Down*2 Return" + (lower ? " Left" : " Right") +
+                       " Down*9 Space Esc";
+    RunResult r = run_zvedit(dir.path(), edit + " Esc Esc y Esc");
+    EXPECT_EQ(r.status, EXIT_NORMAL);
+    ASSERT_GT(r.frames.size(), key_count(edit));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, " %5u00 ", static_cast<unsigned>(changed_to));
+    EXPECT_EQ(cells(r.frames[key_count(edit)], 3 + city, 22, 9), shown);
+
+    std::vector<uint8_t> expected = file;
+    put_u16(&expected[population_at], changed_to);
+    expected[merchant_at] ^= 1;
+    EXPECT_EQ(read_file(path), expected);
 }
 
 } // namespace

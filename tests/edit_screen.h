@@ -135,4 +135,46 @@ inline std::vector<size_t> changed(const std::vector<uint8_t>& before,
     return at;
 }
 
+// Cells of a screen line (0-based line and columns) as UTF-8, blanks kept.
+inline std::string cells(const con::Screen& s, int line0, int col0, int count) {
+    std::string out;
+    for (int c = col0; c < col0 + count; ++c) {
+        con::CellText t = con::cell_text(s, line0, c);
+        out.append(t.utf8, t.len);
+    }
+    return out;
+}
+
+// A slot's tables lie in the save file in the order of a snapshot.
+inline size_t in_file(int slot, size_t snap_at) {
+    return static_cast<size_t>(slot_tables_offset(static_cast<int8_t>(slot))) + snap_at;
+}
+inline uint16_t file_u16(const std::vector<uint8_t>& f, size_t at) {
+    return get_u16(&f[at]);
+}
+inline uint32_t file_u32(const std::vector<uint8_t>& f, size_t at) {
+    return get_u32(&f[at]);
+}
+
+// The index of the n-th present general or ruler of a slot in the file.
+inline int present_general(const std::vector<uint8_t>& f, int slot, int n) {
+    for (int g = 0; g < GENERAL_COUNT; ++g)
+        if ((file_u16(f, in_file(slot, snap_b1(g, B1_STATUS))) & STATUS_ABSENT_MASK) !=
+                STATUS_ABSENT_MASK &&
+            n-- == 0)
+            return g;
+    return -1;
+}
+inline int present_ruler(const std::vector<uint8_t>& f, int slot, int n) {
+    for (int r = 0; r < RULER_COUNT; ++r)
+        if (file_u16(f, in_file(slot, snap_bs(r, BS_RULER_GENERAL))) != LINK_NONE && n-- == 0)
+            return r;
+    return -1;
+}
+
+// Keys in a script.
+inline size_t key_count(const std::string& script) {
+    return con::parse_keys(script).size();
+}
+
 } // namespace zvtest

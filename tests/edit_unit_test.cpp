@@ -1,7 +1,10 @@
 #include "edit_screen.h"
+#include <cstdio>
+
 #include "editors/edit.h"
 #include "input/pickers.h"
 #include "save/records.h"
+#include "tools/demo_data.h"
 
 using namespace zvtest;
 
@@ -254,6 +257,36 @@ TEST_F(EditUnit, SevenSpecialsAtOpeningMustFallBelowSixBeforeOneIsSet) {
         ASSERT_TRUE(run(std::string("Down*11 ") + c.keys + " Esc").done);
         EXPECT_EQ(get_u32(b1_rec(GENERAL) + B1_SPECIALS), c.specials) << c.keys;
     }
+}
+
+// Through the whole program: the list shows the change, and storing writes only its bytes.
+TEST(EditUnitProgram, ChangeShowsInTheListAndOnlyItsBytesAreStored) {
+    ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    const std::string path = dir.file("SAVEDATA.ZV");
+    const std::vector<uint8_t> file = read_file(path);
+    const int slot = demo::SLOT_TYPICAL, row = 1;
+    const int general = present_general(file, slot, row);
+    ASSERT_GE(general, 0);
+    const size_t war_at = in_file(slot, snap_b1(general, B1_WAR));
+    const size_t formations_at = in_file(slot, snap_b2(general, B2_FORMATIONS));
+    const uint8_t war = file[war_at];
+    const bool lower = war >= 10;
+    const uint8_t changed_to = lower ? war - 10 : war + 10;
+
+    std::string edit = std::to_string(slot) + " 3 Down Return" + (lower ? " S-Left" : " S-Right") +
+                       " Down*10 Space Esc";
+    RunResult r = run_zvedit(dir.path(), edit + " Esc Esc y Esc");
+    EXPECT_EQ(r.status, EXIT_NORMAL);
+    ASSERT_GT(r.frames.size(), key_count(edit));
+    char shown[16];
+    std::snprintf(shown, sizeof shown, " %3u ", static_cast<unsigned>(changed_to));
+    EXPECT_EQ(cells(r.frames[key_count(edit)], 3 + row, 27, 5), shown);
+
+    std::vector<uint8_t> expected = file;
+    expected[war_at] = changed_to;
+    expected[formations_at] ^= 1 << FORMATION_BIT_BASE; // formation 0
+    EXPECT_EQ(read_file(path), expected);
 }
 
 } // namespace
