@@ -87,8 +87,10 @@ void draw_field_value(const EditField& f, int index) {
     case Entry::mark:
         cprintf("%s", mark_text(get_u8(p)));
         break;
-    default:
-        break;
+    case Entry::jinkei:
+    case Entry::special:
+    case Entry::weapon:
+        break; // their grids are the screen's own drawing
     }
 }
 

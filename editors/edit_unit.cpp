@@ -42,8 +42,6 @@ constexpr EditField UNIT_FIELDS[] = {
     picker_field(Entry::special),
 };
 constexpr int UNIT_FIELD_COUNT = sizeof UNIT_FIELDS / sizeof UNIT_FIELDS[0];
-constexpr int NUMBER_FIELD_COUNT = 10; // the numbers come first in the table
-static_assert(UNIT_FIELDS[NUMBER_FIELD_COUNT].entry == Entry::jinkei);
 
 void draw_labels() {
     draw_label(NAME_Y, SJ("名前(ｶﾅ)："));
@@ -94,8 +92,8 @@ void edit_unit_d(uint16_t general) {
         cprintf("%-4s", field_text(city + C2_NAME, C2_NAME_SIZE).s);
     else
         cputs(SJ("－－"));
-    for (int i = 0; i < NUMBER_FIELD_COUNT; ++i)
-        draw_field_value(UNIT_FIELDS[i], general);
+    for (const EditField& f : UNIT_FIELDS)
+        draw_field_value(f, general);
 }
 
 void edit_unit(uint16_t general) {
