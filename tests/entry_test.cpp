@@ -55,7 +55,7 @@ template <typename Fn> bool call_with_events(std::vector<KeyEvent> keys, Fn&& ro
     static std::jmp_buf on_end;
     con::ScriptFrontend fe(std::move(keys), false, &on_end);
     con::set_frontend(&fe);
-    bool done = false;
+    volatile bool done = false; // set between setjmp and a longjmp
     if (setjmp(on_end) == 0) {
         routine();
         done = true;

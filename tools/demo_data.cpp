@@ -29,8 +29,8 @@ namespace {
 
 // A kanji and its reading in half-width katakana, both UTF-8.
 struct Syllable {
-    const char *kanji;
-    const char *kana;
+    const char* kanji;
+    const char* kana;
 };
 
 const Syllable CITY_FIRST[] = {
@@ -61,7 +61,7 @@ const Syllable GIVEN[] = {
     {"栄", "ｴｲ"},  {"湛", "ﾀﾝ"},  {"粛", "ｼｭｸ"}, {"叡", "ｴｲ"}, {"慎", "ｼﾝ"},
 };
 
-template <typename T, size_t N> const T &pick(Rng &rng, const T (&pool)[N]) {
+template <typename T, size_t N> const T& pick(Rng& rng, const T (&pool)[N]) {
     return pool[rng.range(0, N - 1)];
 }
 
@@ -71,26 +71,26 @@ struct Name {
     std::string kana;
 };
 
-std::string sjis(const std::string &utf8) {
+std::string sjis(const std::string& utf8) {
     std::vector<char> out(utf8.size() + 1);
     size_t n = con::utf8_to_sjis(utf8.c_str(), out.data(), out.size());
     return std::string(out.data(), n);
 }
 
-Name city_name(Rng &rng) {
-    const Syllable &a = pick(rng, CITY_FIRST);
-    const Syllable &b = pick(rng, CITY_SECOND);
+Name city_name(Rng& rng) {
+    const Syllable& a = pick(rng, CITY_FIRST);
+    const Syllable& b = pick(rng, CITY_SECOND);
     return {sjis(std::string(a.kanji) + b.kanji), sjis(std::string(a.kana) + b.kana)};
 }
 
 // Two to four kanji: a family name of one or two, a given name of one or two.
-Name general_name(Rng &rng) {
-    const Syllable &family = rng.range(0, 9) == 0 ? pick(rng, FAMILY_TWO) : pick(rng, FAMILY_ONE);
+Name general_name(Rng& rng) {
+    const Syllable& family = rng.range(0, 9) == 0 ? pick(rng, FAMILY_TWO) : pick(rng, FAMILY_ONE);
     std::string text = family.kanji, kana = std::string(family.kana) + " ";
     int given = rng.range(0, 2) == 0 ? 1 : 2;
-    const Syllable *last = nullptr;
+    const Syllable* last = nullptr;
     for (int i = 0; i < given;) {
-        const Syllable &g = pick(rng, GIVEN);
+        const Syllable& g = pick(rng, GIVEN);
         if (&g == last) continue; // no doubled character
         text += g.kanji;
         kana += g.kana;
@@ -101,7 +101,7 @@ Name general_name(Rng &rng) {
 }
 
 // Names that differ from each other: the same world in every slot.
-template <typename MakeName> std::vector<Name> distinct_names(Rng &rng, int count, MakeName make) {
+template <typename MakeName> std::vector<Name> distinct_names(Rng& rng, int count, MakeName make) {
     std::vector<Name> names;
     std::set<std::string> seen;
     while (static_cast<int>(names.size()) < count) {
@@ -117,7 +117,7 @@ struct World {
 };
 
 // Text ended by a NUL; the field's bytes after the NUL keep their noise.
-void put_text(uint8_t *field, const std::string &text) {
+void put_text(uint8_t* field, const std::string& text) {
     std::memcpy(field, text.data(), text.size());
     field[text.size()] = 0;
 }
@@ -138,7 +138,7 @@ constexpr int SPECIALS_MAX = 6;
 constexpr int ITEM_WITH_GLYPH_1 = 13, ITEM_WITH_GLYPH_2 = 25;
 
 // Sets `count` distinct bits of `width`, starting at bit `base`, over the noise of `word`.
-uint32_t set_bits(Rng &rng, uint32_t word, int base, int width, int count) {
+uint32_t set_bits(Rng& rng, uint32_t word, int base, int width, int count) {
     uint32_t field = (width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1)) << base;
     word &= ~field;
     for (int set = 0; set < count;) {
@@ -156,7 +156,7 @@ uint16_t general_number(int index) {
 
 class SlotWriter {
   public:
-    SlotWriter(uint8_t *slot, const World &world, const SlotPlan &plan, Rng &rng)
+    SlotWriter(uint8_t* slot, const World& world, const SlotPlan& plan, Rng& rng)
         : slot_(slot), world_(world), plan_(plan), rng_(rng) {}
 
     void write() {
@@ -172,7 +172,7 @@ class SlotWriter {
     }
 
   private:
-    uint8_t *rec(long table, int size, int i) {
+    uint8_t* rec(long table, int size, int i) {
         return slot_ + table + static_cast<long>(i) * size;
     }
 
@@ -187,7 +187,7 @@ class SlotWriter {
             is_present_[g] = true;
     }
 
-    template <typename T> void shuffle(std::vector<T> &v) {
+    template <typename T> void shuffle(std::vector<T>& v) {
         for (size_t i = v.size(); i > 1; --i)
             std::swap(v[i - 1], v[rng_.range(0, i - 1)]);
     }
@@ -195,7 +195,7 @@ class SlotWriter {
     uint16_t any_present() { return general_number(present_[rng_.range(0, present_.size() - 1)]); }
 
     void write_general(int g) {
-        uint8_t *p = rec(B1_AT, B1_SIZE, g);
+        uint8_t* p = rec(B1_AT, B1_SIZE, g);
         put_u16(p + B1_VALOR, static_cast<uint16_t>(rng_.range(0, 10000)));
         put_u16(p + B1_EXPERIENCE, static_cast<uint16_t>(rng_.range(0, 60000)));
         put_u16(p + B1_SOLDIERS, static_cast<uint16_t>(rng_.range(0, 150) * 100));
@@ -213,7 +213,7 @@ class SlotWriter {
         int specials = static_cast<int>(rng_.range(0, SPECIALS_MAX));
         put_u32(p + B1_SPECIALS, set_bits(rng_, 0, 0, SPECIAL_BITS, specials));
 
-        uint8_t *q = rec(B2_AT, B2_SIZE, g);
+        uint8_t* q = rec(B2_AT, B2_SIZE, g);
         put_text(q + B2_NAME, world_.generals[g].text);
         put_text(q + B2_KANA, world_.generals[g].kana);
         int formations = static_cast<int>(rng_.range(0, 5));
@@ -242,7 +242,7 @@ class SlotWriter {
             ruled[slots[k]] = true;
         int next_head = 0, last_ruled = -1;
         for (int r = 0; r < RULER_COUNT; ++r) {
-            uint8_t *p = rec(BS_AT, BS_SIZE, r);
+            uint8_t* p = rec(BS_AT, BS_SIZE, r);
             uint16_t head = ruled[r] ? general_number(heads[next_head++]) : LINK_NONE;
             put_u16(p + BS_RULER_GENERAL, head);
             int weapons = static_cast<int>(rng_.range(0, 3));
@@ -261,7 +261,7 @@ class SlotWriter {
     }
 
     void write_city(int c) {
-        uint8_t *p = rec(C1_AT, C1_SIZE, c);
+        uint8_t* p = rec(C1_AT, C1_SIZE, c);
         put_u32(p + C1_RESERVE, rng_.range(0, 4000) * 100);
         bool none = present_.empty() || c == 0 || rng_.range(0, 4) == 0;
         put_u16(p + C1_GOVERNOR, none ? LINK_NONE : any_present());
@@ -274,7 +274,7 @@ class SlotWriter {
         put_u8(p + C1_FLOOD_CONTROL, static_cast<uint8_t>(rng_.range(0, 100)));
         put_u8(p + C1_SUPPORT, static_cast<uint8_t>(rng_.range(0, 100)));
 
-        uint8_t *q = rec(C2_AT, C2_SIZE, c);
+        uint8_t* q = rec(C2_AT, C2_SIZE, c);
         put_text(q + C2_NAME, world_.cities[c].text);
         put_text(q + C2_KANA, world_.cities[c].kana);
         put_u16(q + C2_DEVELOP_MAX, develop_max);
@@ -283,7 +283,7 @@ class SlotWriter {
     }
 
     void write_items() {
-        uint8_t *p = slot_ + ITEMS_AT;
+        uint8_t* p = slot_ + ITEMS_AT;
         for (int k = 0; k < ITEM_COUNT; ++k) {
             bool owned = !present_.empty() && (k == ITEM_WITH_GLYPH_1 || k == ITEM_WITH_GLYPH_2 ||
                                                (k != 0 && rng_.range(0, 4) < 3));
@@ -306,10 +306,10 @@ class SlotWriter {
         put_text(slot_ + SUMMARY_NAME, world_.generals[who].text);
     }
 
-    uint8_t *slot_;
-    const World &world_;
-    const SlotPlan &plan_;
-    Rng &rng_;
+    uint8_t* slot_;
+    const World& world_;
+    const SlotPlan& plan_;
+    Rng& rng_;
     std::vector<int> present_;
     std::vector<bool> is_present_;
 };
@@ -327,7 +327,7 @@ constexpr int GLYPH_ROWS = 16;
 constexpr int DIGIT_TOP = 3, TENS_LEFT = 2, UNITS_LEFT = 9, SEED_ROW = 12;
 
 // Glyph i: a frame, the record number in two digits, and a row of seeded dots.
-void draw_glyph(uint8_t *pattern, int i, Rng &rng) {
+void draw_glyph(uint8_t* pattern, int i, Rng& rng) {
     uint16_t rows[GLYPH_ROWS];
     rows[0] = rows[GLYPH_ROWS - 1] = 0xFFFF;
     for (int r = 1; r < GLYPH_ROWS - 1; ++r)
@@ -343,9 +343,9 @@ void draw_glyph(uint8_t *pattern, int i, Rng &rng) {
     }
 }
 
-bool write_bytes(const std::filesystem::path &path, const std::vector<uint8_t> &bytes) {
+bool write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()),
+    out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     return !out.fail();
@@ -356,13 +356,13 @@ bool write_bytes(const std::filesystem::path &path, const std::vector<uint8_t> &
 std::vector<uint8_t> make_save(uint32_t seed) {
     Rng rng(seed);
     std::vector<uint8_t> file(SAVE_FILE_SIZE);
-    for (uint8_t &b : file)
+    for (uint8_t& b : file)
         b = static_cast<uint8_t>(rng.next());
     World world;
     world.cities = distinct_names(rng, CITY_COUNT, city_name);
     world.generals = distinct_names(rng, GENERAL_COUNT, general_name);
     for (int s = 0; s < SLOT_COUNT; ++s) {
-        uint8_t *slot = file.data() + FILE_HEAD_SIZE + s * SLOT_SIZE;
+        uint8_t* slot = file.data() + FILE_HEAD_SIZE + s * SLOT_SIZE;
         if (!SLOT_PLAN[s].saved) {
             put_u16(slot + SUMMARY_YEAR, 0);
             continue;
@@ -380,7 +380,7 @@ std::vector<uint8_t> make_font(uint32_t seed) {
     return font;
 }
 
-bool write_files(const std::string &folder, uint32_t seed) {
+bool write_files(const std::string& folder, uint32_t seed) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     std::filesystem::path dir(folder);

@@ -58,6 +58,6 @@ std::vector<uint8_t> make_font(uint32_t seed = DEFAULT_SEED);
 
 // Write SAVEDATA.ZV and FONT.ZV into a folder (made if missing); false when a file cannot be
 // written.
-bool write_files(const std::string &folder, uint32_t seed = DEFAULT_SEED);
+bool write_files(const std::string& folder, uint32_t seed = DEFAULT_SEED);
 
 } // namespace demo

@@ -7,8 +7,8 @@
 
 namespace {
 
-bool parse_seed(const char *text, uint32_t &seed) {
-    char *end = nullptr;
+bool parse_seed(const char* text, uint32_t& seed) {
+    char* end = nullptr;
     unsigned long long v = std::strtoull(text, &end, 10);
     if (end == text || *end != 0 || text[0] == '-' || v > UINT32_MAX) return false;
     seed = static_cast<uint32_t>(v);
@@ -17,7 +17,7 @@ bool parse_seed(const char *text, uint32_t &seed) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     uint32_t seed = demo::DEFAULT_SEED;
     if (argc < 2 || argc > 3 || (argc == 3 && !parse_seed(argv[2], seed))) {
         std::fprintf(stderr, "usage: zvgen FOLDER [SEED]\n");
