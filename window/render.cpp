@@ -9,7 +9,7 @@ constexpr uint8_t ALL_DOTS = 0xFF;
 constexpr uint8_t LEFT_DOT = 0x80;
 constexpr int UNDERLINE_ROW = CELL_H - 1;
 constexpr int COLOUR_MASK = 0x07;
-constexpr uint8_t FULL = 0xFF;
+constexpr uint8_t GUN_ON = 0xFF; // a digital colour gun is fully on or off
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // A hollow box for a character the font lacks.
@@ -122,9 +122,9 @@ void draw_cell(const con::Screen& s, const Unifont& font, bool blink_on, int lin
 } // namespace
 
 Rgb colour_rgb(uint8_t colour) {
-    return Rgb{(colour & COLOUR_RED) ? FULL : uint8_t{0},
-               (colour & COLOUR_GREEN) ? FULL : uint8_t{0},
-               (colour & COLOUR_BLUE) ? FULL : uint8_t{0}};
+    return Rgb{(colour & COLOUR_RED) ? GUN_ON : uint8_t{0},
+               (colour & COLOUR_GREEN) ? GUN_ON : uint8_t{0},
+               (colour & COLOUR_BLUE) ? GUN_ON : uint8_t{0}};
 }
 
 CellRows cell_rows(const con::Screen& s, const Unifont& font, int line, int col) {
