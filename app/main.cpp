@@ -10,19 +10,26 @@
 namespace {
 
 constexpr uint8_t SYSBYTE_CLEAR_BIT4 = 0xEF;
-constexpr int SLOT_LEAVE_MIN = 0;
-constexpr int SLOT_LEAVE_MAX = 9;
+constexpr int SLOT_FIRST = 0;
+constexpr int SLOT_LAST = SLOT_COUNT - 1;
 
-// The whole screen below the title line, which every screen after the title works in.
-constexpr int WORK_LEFT = 1, WORK_TOP = 2, WORK_RIGHT = 80, WORK_BOTTOM = 25;
+// The whole screen, and the part below the title line that every later screen works in.
+constexpr int SCREEN_LEFT = 1, SCREEN_TOP = 1, SCREEN_RIGHT = 80, SCREEN_BOTTOM = 25;
+constexpr int WORK_TOP = 2;
+constexpr int TITLE_X = 1, TITLE_Y = 1;
 
-// The save file must hold all ten slots, or a store would write into a file it does not fit.
+// The save file must hold all ten slots, or a store would write tables into a file that is
+// not laid out for them.
 bool save_file_complete() {
     struct stat st {};
-    if (fstat(fileno(save), &st) != 0) return false;
+    if (fstat(fileno(save), &st) != 0) {
+        dos_printf("\n%s: its size cannot be read; nothing was written to it\n", save_file);
+        return false;
+    }
     if (st.st_size >= SAVE_FILE_SIZE) return true;
-    dos_printf("\n%s: %lld bytes, but a save file has %ld bytes; it was not opened\n", save_file,
-               static_cast<long long>(st.st_size), SAVE_FILE_SIZE);
+    dos_printf("\n%s is %lld bytes long, but a save file needs %ld bytes; nothing was written to "
+               "it\n",
+               save_file, static_cast<long long>(st.st_size), SAVE_FILE_SIZE);
     return false;
 }
 
@@ -59,13 +66,13 @@ void zv_main() {
     }
     if (!save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
     clrscr();
-    gotoxy(1, 1);
+    gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));
-    window(WORK_LEFT, WORK_TOP, WORK_RIGHT, WORK_BOTTOM);
+    window(SCREEN_LEFT, WORK_TOP, SCREEN_RIGHT, SCREEN_BOTTOM);
     for (;;) {
         int8_t slot = select_data();
-        if (slot < SLOT_LEAVE_MIN || slot > SLOT_LEAVE_MAX) {
-            window(1, 1, 80, 25);
+        if (slot < SLOT_FIRST || slot > SLOT_LAST) {
+            window(SCREEN_LEFT, SCREEN_TOP, SCREEN_RIGHT, SCREEN_BOTTOM);
             clrscr();
             break;
         }

@@ -13,7 +13,9 @@ constexpr int SLOT_ROW_X = 8, SLOT_ROW_Y0 = 6;
 constexpr int QUESTION_X = 10, QUESTION_Y = 18;
 constexpr int UNSAVED_X = 10, UNSAVED_Y = 20;
 constexpr int MENU_X = 12;
-constexpr int PROMPT_Y = 24;
+constexpr int MENU_CITY_Y = 6, MENU_BOSS_Y = 8, MENU_UNIT_Y = 10, MENU_ITEM_Y = 12;
+constexpr int SLOT_DIGIT_MASK = 0x0F; // '0' to '9' carry the slot number in the low four bits
+constexpr int PROMPT_X = 1, PROMPT_Y = 24;
 constexpr int ATTR_RED_REVERSE = ATTR_RED | ATTR_REVERSE;
 constexpr int8_t LEAVE = -1;
 
@@ -48,7 +50,7 @@ int8_t select_data() {
         uint8_t c = key_char(pc98key(PC98KEY_READ));
         if (c == KEY_ESC) return LEAVE;
         if (c < '0' || c > '9') continue;
-        int8_t slot = static_cast<int8_t>(c & 0x0F);
+        int8_t slot = static_cast<int8_t>(c & SLOT_DIGIT_MASK);
         if (saved[slot]) return slot;
         gotoxy(UNSAVED_X, UNSAVED_Y);
         textattr(ATTR_RED_REVERSE);
@@ -60,25 +62,36 @@ int8_t select_data() {
 void edit_main() {
     for (bool done = false; !done;) {
         clrscr();
-        gotoxy(MENU_X, 6);
+        gotoxy(MENU_X, MENU_CITY_Y);
         cputs(SJ("1. 都市情報の変更"));
-        gotoxy(MENU_X, 8);
+        gotoxy(MENU_X, MENU_BOSS_Y);
         cputs(SJ("2. 君主情報の変更"));
-        gotoxy(MENU_X, 10);
+        gotoxy(MENU_X, MENU_UNIT_Y);
         cputs(SJ("3. 武将情報の変更"));
-        gotoxy(MENU_X, 12);
+        gotoxy(MENU_X, MENU_ITEM_Y);
         cputs(SJ("4. アイテム所有者の変更"));
         gotoxy(QUESTION_X, QUESTION_Y);
         cputs(SJ("変更するデータの番号は？ "));
         uint8_t c = key_char(pc98key(PC98KEY_READ));
         _setcursortype(NOCURSOR);
         switch (c) {
-        case '1': browse_city(); break;
-        case '2': browse_boss(); break;
-        case '3': browse_unit(); break;
-        case '4': browse_item(); break;
-        case KEY_ESC: done = true; break;
-        default: break;
+        case '1':
+            browse_city();
+            break;
+        case '2':
+            browse_boss();
+            break;
+        case '3':
+            browse_unit();
+            break;
+        case '4':
+            browse_item();
+            break;
+        case KEY_ESC:
+            done = true;
+            break;
+        default:
+            break;
         }
         _setcursortype(BLOCKCURSOR);
     }
@@ -94,7 +107,7 @@ void show_prompt() {
 
 // Storing failed: say so in red reverse on the prompt line, then ask again.
 void show_store_failed() {
-    gotoxy(1, PROMPT_Y);
+    gotoxy(PROMPT_X, PROMPT_Y);
     clreol();
     textattr(ATTR_RED_REVERSE);
     cputs(SJ("格納できませんでした"));
@@ -106,7 +119,7 @@ void show_store_failed() {
 } // namespace
 
 void store_prompt(int8_t slot) {
-    gotoxy(1, PROMPT_Y);
+    gotoxy(PROMPT_X, PROMPT_Y);
     show_prompt();
     for (;;) {
         int c = getch();
@@ -115,6 +128,6 @@ void store_prompt(int8_t slot) {
         if (write_save(slot)) break;
         show_store_failed();
     }
-    gotoxy(1, PROMPT_Y);
+    gotoxy(PROMPT_X, PROMPT_Y);
     clreol();
 }

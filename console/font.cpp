@@ -11,13 +11,20 @@ FILE* fontdat = nullptr;
 namespace {
 
 constexpr char font_file[] = "font.zv";
-constexpr int PATTERN_OFFSET = USERFONT_BLOCK_SIZE - FONT_RECORD_SIZE;
+
+// Read the next record into the block's pattern; a record the file does not hold whole
+// reads as a blank pattern.
+void read_record(uint8_t* block) {
+    uint8_t* pattern = block + USERFONT_PATTERN_OFFSET;
+    if (std::fread(pattern, FONT_RECORD_SIZE, 1, fontdat) != 1)
+        std::memset(pattern, 0, FONT_RECORD_SIZE);
+}
 
 } // namespace
 
 uint16_t font_code(int record) {
-    return static_cast<uint16_t>(record < FONT_FIRST_BLOCK ? FONT_CODE_BASE_1 + record
-                                                           : FONT_CODE_BASE_2 + record);
+    return static_cast<uint16_t>(record < FONT_SECOND_RUN ? FONT_CODE_BASE_1 + record
+                                                          : FONT_CODE_BASE_2 + record);
 }
 
 void set_font() {
@@ -29,18 +36,17 @@ void set_font() {
         dos_printf("\nFONT.ZV open error\n");
         dos_exit(EXIT_STARTUP_FAILURE);
     }
-    uint8_t block[USERFONT_BLOCK_SIZE];
+    uint8_t block[USERFONT_BLOCK_SIZE] = {};
     for (int i = 0; i < FONT_RECORDS; ++i) {
-        // A short file: the records it lacks register blank patterns.
-        std::memset(block, 0, sizeof block);
-        std::fread(block + PATTERN_OFFSET, FONT_RECORD_SIZE, 1, fontdat);
+        read_record(block);
         pc98putuserfont(font_code(i), block);
     }
 }
 
 void clear_font() {
     uint8_t block[USERFONT_BLOCK_SIZE] = {};
-    for (int i = 0; i < FONT_RECORDS; ++i) pc98putuserfont(font_code(i), block);
+    for (int i = 0; i < FONT_RECORDS; ++i)
+        pc98putuserfont(font_code(i), block);
     if (fontdat != nullptr) {
         std::fclose(fontdat);
         fontdat = nullptr;

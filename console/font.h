@@ -5,15 +5,21 @@
 
 constexpr int FONT_RECORDS = 92;
 constexpr int FONT_RECORD_SIZE = 32;
-constexpr int FONT_FIRST_BLOCK = 63;        // records 0-62 and 63-91 lie in two code runs
-constexpr uint16_t FONT_CODE_BASE_1 = 0xEB9F; // + i for records 0 to 62
-constexpr uint16_t FONT_CODE_BASE_2 = 0xEBA2; // + i for records 63 to 91
-constexpr int USERFONT_BLOCK_SIZE = 34;       // two bytes the program does not set, then the pattern
+constexpr long FONT_READ_SIZE = FONT_RECORDS * FONT_RECORD_SIZE; // 2,944: nothing after is read
+constexpr int FONT_SECOND_RUN = 63;           // records 0-62 and 63-91 lie in two code runs
+constexpr uint16_t FONT_CODE_BASE_1 = 0xEB9F; // + i for records 0 to 62: 0xEB9F to 0xEBDD
+constexpr uint16_t FONT_CODE_BASE_2 = 0xEBA2; // + i for records 63 to 91: 0xEBE1 to 0xEBFD
+constexpr int USERFONT_BLOCK_SIZE = 34; // two bytes the program does not set, then the pattern
+constexpr int USERFONT_PATTERN_OFFSET = USERFONT_BLOCK_SIZE - FONT_RECORD_SIZE;
 
+// The open font file, from set_font until clear_font.
 extern FILE* fontdat;
 
 // Shift-JIS code under which font record i is registered.
 uint16_t font_code(int record);
 
+// Show the loading notice and register the 92 patterns of font.zv; a file too short for a
+// record registers a blank pattern for it. Ends the program when the file cannot be opened.
 void set_font();
+// Register blank patterns under the same 92 codes and close the font file.
 void clear_font();

@@ -1,7 +1,7 @@
 // The built-in name tables, as Shift-JIS bytes (each entry's text in the comment).
 #include "save/names.h"
 
-const char jin[12][5] = {
+const char jin[JIN_COUNT][JIN_SIZE] = {
     "\x90\x8D\x8D\x73", // 錐行
     "\x8A\x62\x8D\x73", // 鈎行
     "\x96\xA5\x8C\x60", // 箕形
@@ -16,7 +16,7 @@ const char jin[12][5] = {
     "\x90\x85\x90\x77", // 水陣
 };
 
-const char spc[32][5] = {
+const char spc[SPC_COUNT][SPC_SIZE] = {
     "\x89\xCE\x8C\x76", // 火計
     "\x8D\xAC\x97\x90", // 混乱
     "\x93\xAF\x93\xA2", // 同討
@@ -51,21 +51,21 @@ const char spc[32][5] = {
     "\x8B\x52\x8E\xCB", // 騎射
 };
 
-const char wep[6][9] = {
-    "\x90\xED\x8E\xD4", // 戦車
-    "\x93\x9B\x91\xB3\x8A\x5A", // 筒袖鎧
-    "\x98\x41\x9C\x57", // 連弩
+const char wep[WEP_COUNT][WEP_SIZE] = {
+    "\x90\xED\x8E\xD4",                 // 戦車
+    "\x93\x9B\x91\xB3\x8A\x5A",         // 筒袖鎧
+    "\x98\x41\x9C\x57",                 // 連弩
     "\x8B\xAD\x89\xBB\x8B\x52\x95\xBA", // 強化騎兵
-    "\x98\x4F\x91\x44", // 楼船
-    "\x94\xAD\x90\xCE\x8E\xD4", // 発石車
+    "\x98\x4F\x91\x44",                 // 楼船
+    "\x94\xAD\x90\xCE\x8E\xD4",         // 発石車
 };
 
-const char mark[2][3] = {
+const char mark[MARK_COUNT][MARK_SIZE] = {
     "\x81\x7E", // ×
     "\x81\x9B", // ○
 };
 
-const char item[32][13] = {
+const char item[ITEM_NAME_COUNT][ITEM_NAME_SIZE] = {
     "\x91\xB7\x8E\x71\x82\xCC\x95\xBA\x96\x40\x8F\x91", // 孫子の兵法書
     "\x95\xBA\x96\x40\x93\xF1\x8F\x5C\x8E\x6C\x95\xD2", // 兵法二十四編
     "\x8F\x74\x8F\x48\x8D\xB6\x8E\x81\x93\x60\x81\x40", // 春秋左氏伝

@@ -16,23 +16,28 @@ constexpr int B1_SIZE = 31;
 constexpr int B2_SIZE = 38;
 constexpr int B3_SIZE = 7;
 
+// Widths of the numeric fields.
+constexpr int U8_SIZE = 1;
+constexpr int U16_SIZE = 2;
+constexpr int U32_SIZE = 4;
+
 // A link field's value that names no general.
 constexpr uint16_t LINK_NONE = 0xFFFF;
 
 // General, table b1.
-constexpr int B1_VALOR = 4;       // u16
-constexpr int B1_EXPERIENCE = 6;  // u16
-constexpr int B1_SOLDIERS = 8;    // u16
-constexpr int B1_STATUS = 10;     // u16: low three bits all set = no general
-constexpr int B1_WAR = 12;        // u8
-constexpr int B1_INTEL = 13;      // u8
-constexpr int B1_POLITICS = 14;   // u8
-constexpr int B1_CHARM = 15;      // u8
-constexpr int B1_TRAINING = 16;   // u8
-constexpr int B1_MORALE = 17;     // u8
-constexpr int B1_LOYALTY = 19;    // u8
-constexpr int B1_LOCATION = 20;   // u8 city number
-constexpr int B1_SPECIALS = 27;   // u32 bit set over spc
+constexpr int B1_VALOR = 4;      // u16
+constexpr int B1_EXPERIENCE = 6; // u16
+constexpr int B1_SOLDIERS = 8;   // u16
+constexpr int B1_STATUS = 10;    // u16: low three bits all set = no general
+constexpr int B1_WAR = 12;       // u8
+constexpr int B1_INTEL = 13;     // u8
+constexpr int B1_POLITICS = 14;  // u8
+constexpr int B1_CHARM = 15;     // u8
+constexpr int B1_TRAINING = 16;  // u8
+constexpr int B1_MORALE = 17;    // u8
+constexpr int B1_LOYALTY = 19;   // u8
+constexpr int B1_LOCATION = 20;  // u8 city number
+constexpr int B1_SPECIALS = 27;  // u32 bit set over spc
 constexpr uint16_t STATUS_ABSENT_MASK = 0x0007;
 
 // General, table b2.
@@ -72,28 +77,77 @@ constexpr int BS_ADVISOR = 12;      // u16 general number
 constexpr int BS_GOLD = 14;         // u32
 constexpr int BS_FOOD = 18;         // u32
 
+// Item owners, table item_bn: one u16 general number (or LINK_NONE) per item.
+constexpr int ITEM_OWNER_SIZE = U16_SIZE;
+
 // Bit of entry k in the bit-set fields.
 constexpr int FORMATION_BIT_BASE = 1;
 constexpr int WEAPON_BIT_BASE = 6;
+// The bit of merchant that input_mark flips.
+constexpr uint8_t MERCHANT_FLAG = 0x01;
+
+// The ranges the editor keeps the edited fields in (lower ends 0 unless linked).
+constexpr uint16_t VALOR_MAX = 10000;
+constexpr uint16_t EXPERIENCE_MAX = 60000;
+// Every u8 number: war to loyalty, vigor, flood control and support.
+constexpr uint8_t RATING_MAX = 100;
+constexpr uint32_t RESERVE_MAX = 8000000;
+constexpr uint16_t POPULATION_MAX = 30000; // hundreds of people
+constexpr uint16_t DEFENSE_MAX = 999;
+constexpr uint16_t DEVELOPMENT_MAX = 999; // develop, develop_max, commerce, commerce_max
+constexpr uint16_t FAME_MAX = 1000;
+constexpr uint32_t TREASURY_MAX = 3000000; // gold and food
+constexpr int SPECIALS_SET_MAX = 6;        // set bits of specials the editor allows
+
+// Each field lies inside its record, after the one before it.
+static_assert(B1_VALOR + U16_SIZE <= B1_EXPERIENCE && B1_EXPERIENCE + U16_SIZE <= B1_SOLDIERS &&
+              B1_SOLDIERS + U16_SIZE <= B1_STATUS && B1_STATUS + U16_SIZE <= B1_WAR &&
+              B1_WAR < B1_INTEL && B1_INTEL < B1_POLITICS && B1_POLITICS < B1_CHARM &&
+              B1_CHARM < B1_TRAINING && B1_TRAINING < B1_MORALE && B1_MORALE < B1_LOYALTY &&
+              B1_LOYALTY < B1_LOCATION && B1_LOCATION + U8_SIZE <= B1_SPECIALS &&
+              B1_SPECIALS + U32_SIZE <= B1_SIZE);
+static_assert(B2_NAME + B2_NAME_SIZE <= B2_KANA && B2_KANA + B2_KANA_SIZE <= B2_FORMATIONS &&
+              B2_FORMATIONS + U16_SIZE <= B2_SIZE);
+static_assert(B3_VIGOR + U8_SIZE <= B3_SIZE);
+static_assert(C1_RESERVE + U32_SIZE <= C1_GOVERNOR && C1_GOVERNOR + U16_SIZE <= C1_POPULATION &&
+              C1_POPULATION + U16_SIZE <= C1_DEFENSE && C1_DEFENSE + U16_SIZE <= C1_DEVELOP &&
+              C1_DEVELOP + U16_SIZE <= C1_COMMERCE && C1_COMMERCE + U16_SIZE <= C1_FLOOD_CONTROL &&
+              C1_FLOOD_CONTROL < C1_SUPPORT && C1_SUPPORT + U8_SIZE <= C1_SIZE);
+static_assert(C2_NAME + C2_NAME_SIZE <= C2_KANA && C2_KANA + C2_KANA_SIZE <= C2_DEVELOP_MAX &&
+              C2_DEVELOP_MAX + U16_SIZE <= C2_COMMERCE_MAX &&
+              C2_COMMERCE_MAX + U16_SIZE <= C2_MERCHANT && C2_MERCHANT + U8_SIZE <= C2_SIZE);
+static_assert(BS_RULER_GENERAL + U16_SIZE <= BS_WEAPONS && BS_WEAPONS + U16_SIZE <= BS_FAME &&
+              BS_FAME + U16_SIZE <= BS_ADVISOR && BS_ADVISOR + U16_SIZE <= BS_GOLD &&
+              BS_GOLD + U32_SIZE <= BS_FOOD && BS_FOOD + U32_SIZE <= BS_SIZE);
 
 // Little-endian access to a field of a record, on any host.
-inline uint8_t get_u8(const uint8_t* p) { return p[0]; }
-inline uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint8_t get_u8(const uint8_t* p) {
+    return p[0];
+}
+inline uint16_t get_u16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline uint32_t get_u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-inline void put_u8(uint8_t* p, uint8_t v) { p[0] = v; }
+inline void put_u8(uint8_t* p, uint8_t v) {
+    p[0] = v;
+}
 inline void put_u16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 inline void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A text field's bytes up to its NUL, never read past the field, as a C string.
-constexpr size_t TEXT_FIELD_MAX = 27;
+// A text field's bytes up to its NUL, never read past the field, as a C string: a field
+// without a NUL gives all of its bytes and nothing after them.
+constexpr size_t TEXT_FIELD_MAX = B2_KANA_SIZE; // the longest text field
+static_assert(B2_NAME_SIZE <= TEXT_FIELD_MAX && C2_NAME_SIZE <= TEXT_FIELD_MAX &&
+              C2_KANA_SIZE <= TEXT_FIELD_MAX);
 struct FieldText {
     char s[TEXT_FIELD_MAX + 1];
 };

@@ -38,12 +38,24 @@ extern char save_file[13];
 extern FILE* save;
 
 // Record i of a table.
-inline uint8_t* c1_rec(int i) { return c1 + i * C1_SIZE; }
-inline uint8_t* c2_rec(int i) { return c2 + i * C2_SIZE; }
-inline uint8_t* bs_rec(int i) { return bs + i * BS_SIZE; }
-inline uint8_t* b1_rec(int i) { return b1 + i * B1_SIZE; }
-inline uint8_t* b2_rec(int i) { return b2 + i * B2_SIZE; }
-inline uint8_t* b3_rec(int i) { return b3 + i * B3_SIZE; }
+inline uint8_t* c1_rec(int i) {
+    return c1 + i * C1_SIZE;
+}
+inline uint8_t* c2_rec(int i) {
+    return c2 + i * C2_SIZE;
+}
+inline uint8_t* bs_rec(int i) {
+    return bs + i * BS_SIZE;
+}
+inline uint8_t* b1_rec(int i) {
+    return b1 + i * B1_SIZE;
+}
+inline uint8_t* b2_rec(int i) {
+    return b2 + i * B2_SIZE;
+}
+inline uint8_t* b3_rec(int i) {
+    return b3 + i * B3_SIZE;
+}
 
 // Take the six zero-filled table blocks in order; false when one cannot be had.
 bool alloc_tables();
@@ -58,5 +70,11 @@ bool ruler_present(int r);
 long slot_tables_offset(int8_t slot);
 
 void read_data(int8_t slot);
-// Write the slot's tables back; false when writing or flushing failed.
+// Write the slot's tables back and flush them to the file; false when any write or the flush
+// failed.
 bool write_save(int8_t slot);
+
+// Test seam, compiled in always and set only by tests: the next store fails at this step
+// (it is reset once it has struck).
+enum class StoreFault : uint8_t { none, write, flush };
+extern StoreFault store_fault;

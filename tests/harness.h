@@ -64,10 +64,12 @@ template <typename Fn> CallResult call_with_keys(const std::string& script, Fn&&
     static con::ScriptFrontend* fe = nullptr;
     fe = new con::ScriptFrontend(std::move(keys), true, &on_end);
     con::set_frontend(fe);
+    volatile bool done = false; // set between setjmp and a longjmp
     if (setjmp(on_end) == 0) {
         routine();
-        r.done = true;
+        done = true;
     }
+    r.done = done;
     r.frames = fe->frames();
     r.keys_read = fe->keys_read();
     con::set_frontend(nullptr);
