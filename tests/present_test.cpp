@@ -13,6 +13,8 @@
 #include "console/script.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
+#include "harness.h"
+#include "tools/demo_data.h"
 
 namespace {
 
@@ -31,21 +33,21 @@ class TermModel {
 
     explicit TermModel(int ambiguous_width) : amb_(ambiguous_width), cells_(WIDTH * 25) {}
 
-    void feed(const std::string &bytes) {
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    void feed(const std::string& bytes) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         size_t n = bytes.size();
         for (size_t i = 0; i < n;)
             i += step(p + i, n - i);
     }
 
-    const Cell &at(int line, int col) const { return cells_[line * WIDTH + col]; }
+    const Cell& at(int line, int col) const { return cells_[line * WIDTH + col]; }
     int line = 0, col = 0;
     bool visible = true;
     int cursor_style = 0;
     std::vector<std::string> errors;
 
   private:
-    size_t step(const unsigned char *p, size_t n) {
+    size_t step(const unsigned char* p, size_t n) {
         if (p[0] == 0x1b) return escape(p, n);
         if (p[0] == '\r') {
             col = 0;
@@ -63,7 +65,7 @@ class TermModel {
         return text(p, n);
     }
 
-    size_t escape(const unsigned char *p, size_t n) {
+    size_t escape(const unsigned char* p, size_t n) {
         if (n < 2 || p[1] != '[') {
             errors.push_back("escape that is not CSI");
             return 1;
@@ -80,7 +82,7 @@ class TermModel {
         return i + 1;
     }
 
-    static std::vector<int> numbers(const std::string &s) {
+    static std::vector<int> numbers(const std::string& s) {
         std::vector<int> v;
         size_t at = 0;
         while (at <= s.size()) {
@@ -92,7 +94,7 @@ class TermModel {
         return v;
     }
 
-    void csi(const std::string &params, char final) {
+    void csi(const std::string& params, char final) {
         if (params == "?25" && (final == 'h' || final == 'l')) {
             visible = final == 'h';
             return;
@@ -132,7 +134,7 @@ class TermModel {
             break;
         case 'J':
             if (v[0] != 2) errors.push_back("partial erase");
-            for (Cell &c : cells_)
+            for (Cell& c : cells_)
                 c = Cell{' ', false, -1, pen_.bg};
             break;
         default:
@@ -143,7 +145,7 @@ class TermModel {
         col = std::clamp(col, 0, WIDTH - 1);
     }
 
-    void sgr(const std::vector<int> &v) {
+    void sgr(const std::vector<int>& v) {
         for (int k : v) {
             if (k == 0)
                 pen_ = Cell{};
@@ -171,7 +173,7 @@ class TermModel {
         return amb_;
     }
 
-    size_t text(const unsigned char *p, size_t n) {
+    size_t text(const unsigned char* p, size_t n) {
         size_t len = p[0] < 0x80 ? 1 : (p[0] & 0xe0) == 0xc0 ? 2 : (p[0] & 0xf0) == 0xe0 ? 3 : 4;
         if (p[0] >= 0x80 && p[0] < 0xc2) len = 0;
         char32_t cp = len == 1 ? p[0] : p[0] & (0x7f >> len);
@@ -189,7 +191,7 @@ class TermModel {
     }
 
     void blank(int c) {
-        Cell &cell = cells_[line * WIDTH + c];
+        Cell& cell = cells_[line * WIDTH + c];
         cell.cp = ' ';
         cell.cont = false;
     }
@@ -199,7 +201,7 @@ class TermModel {
             errors.push_back("text past the right edge");
             return;
         }
-        Cell *row = &cells_[line * WIDTH];
+        Cell* row = &cells_[line * WIDTH];
         for (int c = col; c < col + w; ++c) { // overwriting half a wide character blanks it
             if (row[c].cont && c > 0) blank(c - 1);
             if (c + 1 < WIDTH && row[c + 1].cont) blank(c + 1);
@@ -221,7 +223,7 @@ class TermModel {
 
 class StringSink : public con::ByteSink {
   public:
-    void write(const char *bytes, size_t len) override {
+    void write(const char* bytes, size_t len) override {
         out.append(bytes, len);
         ++writes;
     }
@@ -229,9 +231,9 @@ class StringSink : public con::ByteSink {
     int writes = 0;
 };
 
-char32_t first_char(const con::CellText &t) {
+char32_t first_char(const con::CellText& t) {
     std::string s(t.utf8, t.len);
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     if (p[0] < 0x80) return p[0];
     if ((p[0] & 0xe0) == 0xc0) return (p[0] & 0x1f) << 6 | (p[1] & 0x3f);
     return (p[0] & 0x0f) << 12 | (p[1] & 0x3f) << 6 | (p[2] & 0x3f);
@@ -243,14 +245,14 @@ int ansi_colour(uint8_t hw) {
 
 // The model shows what the emulated screen holds: every character in its cell, on black,
 // with its colour and attributes; secret cells blank; nothing beyond the 80 columns.
-void expect_shows(const TermModel &m, const con::Screen &s, int amb) {
+void expect_shows(const TermModel& m, const con::Screen& s, int amb) {
     EXPECT_TRUE(m.errors.empty()) << m.errors.front();
     for (int line = 0; line < con::ROWS; ++line) {
         for (int col = 0; col < con::COLS; ++col) {
             SCOPED_TRACE("amb " + std::to_string(amb) + ", line " + std::to_string(line) +
                          ", col " + std::to_string(col));
             con::CellText t = con::cell_text(s, line, col);
-            const TermModel::Cell &got = m.at(line, col);
+            const TermModel::Cell& got = m.at(line, col);
             if (!t.sure && t.cells == 1 && amb == 2) continue; // drawn wide, then covered
             EXPECT_EQ(got.bg, 0) << "background not black";
             if (t.cells == 0) {
@@ -311,7 +313,7 @@ struct Rig {
     }
 };
 
-void print_at(int x, int y, int attr, const char *text) {
+void print_at(int x, int y, int attr, const char* text) {
     gotoxy(x, y);
     textattr(attr);
     cputs(text);
@@ -386,7 +388,7 @@ TEST(Present, SameScreenAgainSendsNothing) {
 
 TEST(Present, SmallChangesSendFewBytes) {
     struct Change {
-        const char *what;
+        const char* what;
         std::function<void()> apply;
         size_t most;
     };
@@ -415,7 +417,7 @@ TEST(Present, SmallChangesSendFewBytes) {
          },
          2 * 80 + 40},
     };
-    for (const Change &c : changes) {
+    for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
         mixed_screen();
         _setcursortype(NOCURSOR);
@@ -431,7 +433,7 @@ TEST(Present, SmallChangesSendFewBytes) {
 // Frame after frame of changes, each shown right on both kinds of terminal.
 TEST(Present, ChangesFrameAfterFrame) {
     struct Step {
-        const char *what;
+        const char* what;
         std::function<void()> apply;
     };
     const Step steps[] = {
@@ -492,11 +494,32 @@ TEST(Present, ChangesFrameAfterFrame) {
     mixed_screen();
     Rig rig;
     rig.present();
-    for (const Step &s : steps) {
+    for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.apply();
         rig.present();
         rig.check();
+    }
+}
+
+// Every frame of a session through the lists, edit screens and menus, shown right.
+TEST(Present, WholeSessionFrameByFrame) {
+    zvtest::ScratchDir dir;
+    ASSERT_TRUE(demo::write_files(dir.path()));
+    const char script[] = "5 0 3 Down*22 PgDn Down Return S-Right C-Right G-Right Down*3 Left Esc "
+                          "Up*2 PgUp PgUp Esc 1 Down*5 Return Down*2 Space Esc Esc 2 Return Esc "
+                          "Esc 4 Down Return Down Right Esc Esc Esc n 9 3 PgDn*20 Esc Esc n Esc";
+    zvtest::RunResult run = zvtest::run_zvedit(dir.path(), script);
+    ASSERT_EQ(run.script_error, "");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_GT(run.frames.size(), 60u);
+    Rig rig;
+    for (size_t i = 0; i < run.frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        con::screen() = run.frames[i];
+        rig.present();
+        rig.check();
+        if (HasFailure()) break;
     }
 }
 
@@ -515,7 +538,7 @@ TEST(Present, InvalidateRedrawsEverything) {
 
 // Names and texts that hold terminal controls reach the terminal only as visible text.
 TEST(Present, ControlBytesInTextNeverReachTheTerminal) {
-    const char *const hostile[] = {
+    const char* const hostile[] = {
         "\x1b[2J\x1b[31mred",             // CSI
         "\x1b]52;c;ZWNobyBwd25lZA==\x07", // OSC 52 to the clipboard
         "\x1b]0;title\x1b\\",             // OSC ended by ST
@@ -529,7 +552,7 @@ TEST(Present, ControlBytesInTextNeverReachTheTerminal) {
         "\xfd\xfe\xff\x80\xa0", // bytes that are never text
         "\x0d\x0e\x1a\x1c\x1f", // other C0 controls
     };
-    for (const char *h : hostile) {
+    for (const char* h : hostile) {
         SCOPED_TRACE(h);
         con::reset_screen();
         textmode(0);
@@ -552,7 +575,7 @@ TEST(Present, ControlBytesInTextNeverReachTheTerminal) {
 
 TEST(Present, StdoutTextIsUtf8WithoutControls) {
     struct Case {
-        const char *what;
+        const char* what;
         std::string sjis;
         std::string utf8;
     };
@@ -567,7 +590,7 @@ TEST(Present, StdoutTextIsUtf8WithoutControls) {
         {"broken Shift-JIS", "x\x82", "x\xEF\xBF\xBD"},
         {"lead byte before a control", "\x82\x1b[", "\xEF\xBF\xBD␛["},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         char out[256];
         size_t n = con::stdout_text_utf8(c.sjis.c_str(), out, sizeof out);
