@@ -50,7 +50,7 @@ DecodeResult control_key(uint8_t code, uint8_t mods) {
 }
 
 // One UTF-8 character, consumed whole; no key stands for it.
-DecodeResult utf8_char(const uint8_t *p, size_t n, bool idle, uint8_t mods) {
+DecodeResult utf8_char(const uint8_t* p, size_t n, bool idle, uint8_t mods) {
     size_t len = p[0] >= 0xC2 && p[0] <= 0xDF   ? 2
                  : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
                  : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4
@@ -63,7 +63,7 @@ DecodeResult utf8_char(const uint8_t *p, size_t n, bool idle, uint8_t mods) {
 }
 
 // A key that is not an escape sequence, with the modifiers of an ESC prefix.
-DecodeResult plain_key(const uint8_t *p, size_t n, bool idle, uint8_t mods) {
+DecodeResult plain_key(const uint8_t* p, size_t n, bool idle, uint8_t mods) {
     uint8_t b = p[0];
     if (b == CR || b == LF) return key_of(1, KEY_RETURN, mods);
     if (b == BS || b == TAB || b == DEL) return unknown_of(1, mods);
@@ -90,13 +90,13 @@ struct Params {
     bool plain = true;
 };
 
-Params parse_params(const uint8_t *p, size_t from, size_t to) {
+Params parse_params(const uint8_t* p, size_t from, size_t to) {
     Params ps;
     for (size_t i = from; i < to; ++i) {
         uint8_t b = p[i];
         if (ps.count == 0) ps.count = 1;
         if (b >= '0' && b <= '9') {
-            int &v = ps.value[ps.count - 1];
+            int& v = ps.value[ps.count - 1];
             v = v * 10 + (b - '0');
             if (v > PARAM_LIMIT) v = PARAM_LIMIT;
         } else if (b == ';' && ps.count == 1) {
@@ -131,7 +131,7 @@ uint8_t keypad_char(uint8_t final) {
 }
 
 // A letter-final key: CSI A, CSI 1;5A, SS3 A, SS3 5A, rxvt's CSI a (Shift) and SS3 a (Ctrl).
-DecodeResult letter_key(uint8_t final, const Params &ps, uint8_t mods, bool ss3, size_t used) {
+DecodeResult letter_key(uint8_t final, const Params& ps, uint8_t mods, bool ss3, size_t used) {
     if (ps.count == 2 && ps.value[0] > 1) return unknown_of(used, mods);
     mods |= xterm_mods(ps.value[ps.count == 2 ? 1 : 0]);
     if (uint16_t key = arrow_key(final)) return key_of(used, key, mods);
@@ -145,7 +145,7 @@ DecodeResult letter_key(uint8_t final, const Params &ps, uint8_t mods, bool ss3,
 
 // CSI 5 ~ and CSI 6 ~ (the Page keys) with an optional modifier, or rxvt's CSI 5 ^ (Ctrl) and
 // CSI 5 @ (Ctrl+Shift); other numbers are keys no screen uses (Home, Insert, function keys).
-DecodeResult page_key(uint8_t final, const Params &ps, uint8_t mods, size_t used) {
+DecodeResult page_key(uint8_t final, const Params& ps, uint8_t mods, size_t used) {
     mods |= xterm_mods(ps.count == 2 ? ps.value[1] : 1);
     if (final == '^') mods |= MOD_CTRL;
     if (final == '@') mods |= MOD_CTRL | MOD_SHIFT;
@@ -154,7 +154,7 @@ DecodeResult page_key(uint8_t final, const Params &ps, uint8_t mods, size_t used
     return unknown_of(used, mods);
 }
 
-DecodeResult finish_sequence(const uint8_t *p, size_t n, bool idle, size_t from, size_t final_at,
+DecodeResult finish_sequence(const uint8_t* p, size_t n, bool idle, size_t from, size_t final_at,
                              uint8_t mods, bool ss3) {
     uint8_t final = p[final_at];
     size_t used = final_at + 1;
@@ -170,12 +170,12 @@ DecodeResult finish_sequence(const uint8_t *p, size_t n, bool idle, size_t from,
 }
 
 // ESC [ or ESC O with nothing of a sequence after it: Alt with '[' or 'O'.
-DecodeResult alt_intro(const uint8_t *p, size_t intro_at) {
+DecodeResult alt_intro(const uint8_t* p, size_t intro_at) {
     return char_key(p[intro_at], MOD_GRPH, intro_at + 1);
 }
 
 // A CSI or SS3 sequence whose parameters start at `from`.
-DecodeResult control_sequence(KeyDecoder &d, const uint8_t *p, size_t n, bool idle, size_t from,
+DecodeResult control_sequence(KeyDecoder& d, const uint8_t* p, size_t n, bool idle, size_t from,
                               uint8_t mods, bool ss3) {
     for (size_t i = from; i < n; ++i) {
         uint8_t b = p[i];
@@ -192,7 +192,7 @@ DecodeResult control_sequence(KeyDecoder &d, const uint8_t *p, size_t n, bool id
 
 // OSC, DCS and the other control strings: up to BEL or ST (ESC \), ended early by CAN, SUB or
 // an ESC that starts something else.
-DecodeResult control_string(KeyDecoder &d, const uint8_t *p, size_t n, bool idle) {
+DecodeResult control_string(KeyDecoder& d, const uint8_t* p, size_t n, bool idle) {
     constexpr size_t body = 2;
     for (size_t i = body; i < n; ++i) {
         uint8_t b = p[i];
@@ -208,7 +208,7 @@ DecodeResult control_string(KeyDecoder &d, const uint8_t *p, size_t n, bool idle
     return n == body ? alt_intro(p, 1) : unknown_of(n);
 }
 
-DecodeResult escape(KeyDecoder &d, const uint8_t *p, size_t n, bool idle) {
+DecodeResult escape(KeyDecoder& d, const uint8_t* p, size_t n, bool idle) {
     if (n == 1) return idle ? key_of(1, KEY_ESC, 0) : need_more();
     size_t intro = 1;
     uint8_t mods = 0;
@@ -228,7 +228,7 @@ DecodeResult escape(KeyDecoder &d, const uint8_t *p, size_t n, bool idle) {
 
 // The rest of a cut-off sequence: skipped up to its end. Returns nothing consumed when the
 // skip ends right at the first byte, so that byte is decoded afresh.
-DecodeResult skip_rest(KeyDecoder &d, const uint8_t *p, size_t n, bool idle) {
+DecodeResult skip_rest(KeyDecoder& d, const uint8_t* p, size_t n, bool idle) {
     bool string = d.skip == KeySkip::control_string;
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = p[i];
@@ -249,7 +249,7 @@ DecodeResult skip_rest(KeyDecoder &d, const uint8_t *p, size_t n, bool idle) {
 
 } // namespace
 
-DecodeResult decode_key(KeyDecoder &d, const uint8_t *p, size_t n, bool idle) {
+DecodeResult decode_key(KeyDecoder& d, const uint8_t* p, size_t n, bool idle) {
     if (n == 0) return need_more();
     if (d.skip != KeySkip::none) {
         DecodeResult r = skip_rest(d, p, n, idle);

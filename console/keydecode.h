@@ -36,6 +36,6 @@ struct KeyDecoder {
 // for the rest of a sequence, so what is there is taken as it is (a bare ESC is the Esc key).
 // n == 0 needs more; otherwise, with `idle` or n >= KEY_SEQUENCE_MAX, the answer is never
 // need_more, and a key or an unknown sequence always consumes at least one byte.
-DecodeResult decode_key(KeyDecoder &decoder, const uint8_t *bytes, size_t n, bool idle);
+DecodeResult decode_key(KeyDecoder& decoder, const uint8_t* bytes, size_t n, bool idle);
 
 } // namespace con

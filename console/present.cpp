@@ -38,7 +38,7 @@ uint8_t style_of(uint8_t hw) {
     return st;
 }
 
-bool all_spaces(const CellText &t) {
+bool all_spaces(const CellText& t) {
     for (size_t i = 0; i < t.len; ++i)
         if (t.utf8[i] != ' ') return false;
     return true;
@@ -55,7 +55,7 @@ CellText blanks(uint8_t cells) {
 
 // What the terminal should show for a cell. A two-cell character takes its left cell's
 // attribute; a secret cell is blank.
-ShownCell render(const Screen &s, int line, int col) {
+ShownCell render(const Screen& s, int line, int col) {
     ShownCell c{cell_text(s, line, col), 0};
     if (c.text.cells == 0) return c;
     uint8_t hw = static_cast<uint8_t>(s.attr[cell_index(line, col)]);
@@ -68,7 +68,7 @@ ShownCell render(const Screen &s, int line, int col) {
 
 // Length of one UTF-8 sequence of a printable character (no C0, DEL or C1 control, no
 // surrogate, nothing overlong), or 0.
-size_t printable_utf8_len(const unsigned char *p, size_t n) {
+size_t printable_utf8_len(const unsigned char* p, size_t n) {
     if (p[0] >= 0x20 && p[0] < 0x7F) return 1;
     size_t len = p[0] >= 0xC2 && p[0] <= 0xDF   ? 2
                  : (p[0] & 0xF0) == 0xE0        ? 3
@@ -86,8 +86,8 @@ size_t printable_utf8_len(const unsigned char *p, size_t n) {
     return len;
 }
 
-bool printable_utf8(const char *text, size_t len) {
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
+bool printable_utf8(const char* text, size_t len) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     for (size_t i = 0; i < len;) {
         size_t n = printable_utf8_len(p + i, len - i);
         if (n == 0) return false;
@@ -100,7 +100,7 @@ bool printable_utf8(const char *text, size_t len) {
 struct Seq {
     char bytes[MOVE_MAX];
     size_t len = 0;
-    void add(const char *s) {
+    void add(const char* s) {
         while (*s)
             bytes[len++] = *s++;
     }
@@ -115,7 +115,7 @@ struct Seq {
             bytes[len++] = digits[--k];
     }
     // CSI n X, n left out when it is 1.
-    static Seq csi(int n, const char *final) {
+    static Seq csi(int n, const char* final) {
         Seq s;
         s.add("\x1b[");
         if (n != 1) s.add_number(n);
@@ -136,18 +136,18 @@ Seq cup(int line, int col) {
     return s;
 }
 
-void keep_shorter(Seq &best, const Seq &other) {
+void keep_shorter(Seq& best, const Seq& other) {
     if (other.len < best.len) best = other;
 }
 
 } // namespace
 
-bool ShownCell::operator==(const ShownCell &o) const {
+bool ShownCell::operator==(const ShownCell& o) const {
     return text.len == o.text.len && text.cells == o.text.cells && text.sure == o.text.sure &&
            style == o.style && std::memcmp(text.utf8, o.text.utf8, text.len) == 0;
 }
 
-size_t Presenter::present(const Screen &s, ByteSink &out) {
+size_t Presenter::present(const Screen& s, ByteSink& out) {
     out_ = &out;
     len_ = 0;
     sent_ = 0;
@@ -174,7 +174,7 @@ void Presenter::begin_full_frame() {
     shape_sent_ = false;
 }
 
-void Presenter::present_row(const Screen &s, int line) {
+void Presenter::present_row(const Screen& s, int line) {
     bool force = false; // the cell after an unsure one-cell character is drawn again
     for (int col = 0; col < COLS;) {
         ShownCell cell = render(s, line, col);
@@ -198,7 +198,7 @@ void Presenter::present_row(const Screen &s, int line) {
 
 // A character whose terminal width is not sure is written over blanks of its own width, and
 // the cursor is placed explicitly after it, so it never shifts the rest of the row.
-void Presenter::emit_cell(int line, int col, const ShownCell &cell) {
+void Presenter::emit_cell(int line, int col, const ShownCell& cell) {
     move_to(line, col);
     set_style(cell.style);
     if (!cell.text.sure) {
@@ -213,7 +213,7 @@ void Presenter::emit_cell(int line, int col, const ShownCell &cell) {
     cursor_known_ = cell.text.sure && col_ < COLS; // past the last column the terminals differ
 }
 
-void Presenter::present_cursor(const Screen &s) {
+void Presenter::present_cursor(const Screen& s) {
     if (s.cursor_shape == CursorShape::hidden) return;
     int line = s.cursor_y >= 0 && s.cursor_y < ROWS ? s.cursor_y : 0;
     int col = s.cursor_x >= 0 && s.cursor_x < COLS ? s.cursor_x : 0;
@@ -255,7 +255,7 @@ bool Presenter::move_by_rewriting(int col, size_t limit) {
     size_t bytes = 0;
     int k = col_;
     while (k < col) {
-        const ShownCell &c = shown_[cell_index(line_, k)];
+        const ShownCell& c = shown_[cell_index(line_, k)];
         bool same_look =
             c.style == sgr_ || (c.style == STYLE_BLANK && !(sgr_ & STYLE_VISIBLE_ON_BLANK));
         if (c.text.cells == 0 || !c.text.sure || !same_look) return false;
@@ -265,7 +265,7 @@ bool Presenter::move_by_rewriting(int col, size_t limit) {
     }
     if (k != col) return false;
     for (k = col_; k < col; k += shown_[cell_index(line_, k)].text.cells) {
-        const ShownCell &c = shown_[cell_index(line_, k)];
+        const ShownCell& c = shown_[cell_index(line_, k)];
         put_text(c.text.utf8, c.text.len);
     }
     col_ = col;
@@ -298,7 +298,7 @@ void Presenter::set_style(uint8_t style) {
     }
     if (!sgr_known_ || (style & STYLE_COLOUR) != (sgr_ & STYLE_COLOUR))
         param(SGR_FG + (style & STYLE_COLOUR));
-    for (const Flag &f : flags) {
+    for (const Flag& f : flags) {
         bool want = style & f.bit;
         bool have = sgr_known_ && (sgr_ & f.bit);
         if (want != have) param(want ? f.on : SGR_OFF + f.on);
@@ -308,13 +308,13 @@ void Presenter::set_style(uint8_t style) {
     sgr_known_ = true;
 }
 
-void Presenter::put_seq(const char *bytes, size_t len) {
+void Presenter::put_seq(const char* bytes, size_t len) {
     if (len_ + len > FRAME_BYTES) flush();
     std::memcpy(buf_ + len_, bytes, len);
     len_ += len;
 }
 
-void Presenter::put_seq(const char *text) {
+void Presenter::put_seq(const char* text) {
     put_seq(text, std::strlen(text));
 }
 
@@ -325,7 +325,7 @@ void Presenter::put_number(int n) {
 }
 
 // Cell content: only printable UTF-8 ever goes out; anything else becomes U+FFFD.
-void Presenter::put_text(const char *utf8, size_t len) {
+void Presenter::put_text(const char* utf8, size_t len) {
     bool printable = printable_utf8(utf8, len);
     assert(printable);
     if (printable)
@@ -344,7 +344,7 @@ void Presenter::flush() {
 namespace {
 
 // UTF-8 of a code point below U+10000 (all that Shift-JIS text converts to).
-size_t encode_utf8(char32_t cp, char *out) {
+size_t encode_utf8(char32_t cp, char* out) {
     if (cp < 0x80) {
         out[0] = static_cast<char>(cp);
         return 1;
@@ -364,7 +364,7 @@ constexpr char32_t CONTROL_PICTURES = 0x2400, DELETE_PICTURE = 0x2421, UNKNOWN_C
 constexpr char32_t HALF_KATAKANA_FIRST = 0xFF61;
 constexpr uint8_t HALF_KATAKANA_SJIS = 0xA1;
 
-char32_t next_char(const unsigned char *&p) {
+char32_t next_char(const unsigned char*& p) {
     unsigned char b = *p++;
     if (b == '\n' || (b >= 0x20 && b < 0x7F)) return b;
     if (b < 0x20) return CONTROL_PICTURES + b;
@@ -379,8 +379,8 @@ char32_t next_char(const unsigned char *&p) {
 
 } // namespace
 
-size_t stdout_text_utf8(const char *sjis, char *out, size_t out_size) {
-    const auto *p = reinterpret_cast<const unsigned char *>(sjis);
+size_t stdout_text_utf8(const char* sjis, char* out, size_t out_size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(sjis);
     size_t o = 0;
     while (*p != 0) {
         char utf8[4];

@@ -16,7 +16,7 @@ namespace con {
 // Where a frame's bytes go: the terminal, a counter, a test's buffer.
 class ByteSink {
   public:
-    virtual void write(const char *bytes, size_t len) = 0;
+    virtual void write(const char* bytes, size_t len) = 0;
 
   protected:
     ~ByteSink() = default;
@@ -26,7 +26,7 @@ class ByteSink {
 struct ShownCell {
     CellText text; // text.cells == 0: covered by the two-cell character to its left
     uint8_t style;
-    bool operator==(const ShownCell &o) const;
+    bool operator==(const ShownCell& o) const;
 };
 
 class Presenter {
@@ -39,20 +39,20 @@ class Presenter {
     void invalidate() { valid_ = false; }
 
     // Send what differs between the last frame and `screen` to `out`; returns the bytes sent.
-    size_t present(const Screen &screen, ByteSink &out);
+    size_t present(const Screen& screen, ByteSink& out);
 
   private:
     void begin_full_frame();
-    void present_row(const Screen &s, int line);
-    void emit_cell(int line, int col, const ShownCell &cell);
-    void present_cursor(const Screen &s);
+    void present_row(const Screen& s, int line);
+    void emit_cell(int line, int col, const ShownCell& cell);
+    void present_cursor(const Screen& s);
     void move_to(int line, int col);
     bool move_by_rewriting(int col, size_t limit);
     void set_style(uint8_t style);
-    void put_seq(const char *bytes, size_t len);
-    void put_seq(const char *text);
+    void put_seq(const char* bytes, size_t len);
+    void put_seq(const char* text);
     void put_number(int n);
-    void put_text(const char *utf8, size_t len);
+    void put_text(const char* utf8, size_t len);
     void flush();
 
     ShownCell shown_[CELLS];
@@ -65,7 +65,7 @@ class Presenter {
     enum class Visible : uint8_t { unknown, hidden, shown } visible_ = Visible::unknown;
     bool shape_sent_ = false;
     // The frame being built.
-    ByteSink *out_ = nullptr;
+    ByteSink* out_ = nullptr;
     char buf_[FRAME_BYTES];
     size_t len_ = 0;
     size_t sent_ = 0;
@@ -73,6 +73,6 @@ class Presenter {
 
 // Standard output text of the program (Shift-JIS) as UTF-8 with every control byte but the
 // line feed shown as a placeholder; writes at most out_size - 1 bytes and a NUL.
-size_t stdout_text_utf8(const char *sjis, char *out, size_t out_size);
+size_t stdout_text_utf8(const char* sjis, char* out, size_t out_size);
 
 } // namespace con

@@ -23,12 +23,12 @@ constexpr size_t NOTICE_BYTES = 128;
 class TerminalFrontend final : public Frontend, public ByteSink {
   public:
     bool start();
-    void present(const Screen &s) override;
+    void present(const Screen& s) override;
     std::optional<KeyEvent> read_key() override;
     void restore() override { tty_restore(); }
-    void write_stdout(const char *text) override;
+    void write_stdout(const char* text) override;
     [[noreturn]] void end(int status) override;
-    void write(const char *bytes, size_t len) override;
+    void write(const char* bytes, size_t len) override;
 
   private:
     void service_signals();
@@ -39,7 +39,7 @@ class TerminalFrontend final : public Frontend, public ByteSink {
     std::optional<KeyEvent> take_key(bool idle);
 
     Presenter presenter_;
-    const Screen *last_ = nullptr; // the screen of the last frame, drawn again on a redraw
+    const Screen* last_ = nullptr; // the screen of the last frame, drawn again on a redraw
     bool too_small_ = false;
     bool gone_ = false; // the terminal went away: no more input, no more output
     KeyDecoder decoder_;
@@ -53,7 +53,7 @@ bool TerminalFrontend::start() {
     return true;
 }
 
-void TerminalFrontend::present(const Screen &s) {
+void TerminalFrontend::present(const Screen& s) {
     last_ = &s;
     if (!tty_active() || gone_ || too_small_) return;
     presenter_.present(s, *this);
@@ -75,7 +75,7 @@ std::optional<KeyEvent> TerminalFrontend::wait_key() {
     TtyWait w = tty_wait(input_len_ > 0 ? ESC_WAIT_MS : -1);
     if (w == TtyWait::timeout) return take_key(true);
     if (w == TtyWait::signal) return std::nullopt;
-    long n = tty_read(reinterpret_cast<char *>(input_ + input_len_), INPUT_BYTES - input_len_);
+    long n = tty_read(reinterpret_cast<char*>(input_ + input_len_), INPUT_BYTES - input_len_);
     if (n == 0) gone_ = true;
     if (n > 0) input_len_ += static_cast<size_t>(n);
     return take_key(false);
@@ -134,7 +134,7 @@ void TerminalFrontend::show_size_notice(int cols, int rows) {
     if (n > 0) write(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
 }
 
-void TerminalFrontend::write_stdout(const char *text) {
+void TerminalFrontend::write_stdout(const char* text) {
     tty_restore();
     char utf8[STDOUT_BYTES];
     size_t n = stdout_text_utf8(text, utf8, sizeof utf8);
@@ -147,7 +147,7 @@ void TerminalFrontend::end(int status) {
     _exit(status);
 }
 
-void TerminalFrontend::write(const char *bytes, size_t len) {
+void TerminalFrontend::write(const char* bytes, size_t len) {
     if (gone_) return;
     if (!tty_write(bytes, len) && tty_end_signal() == 0) gone_ = true;
 }

@@ -36,7 +36,7 @@ constexpr int fatal_signals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
 constexpr int FATAL_COUNT = sizeof fatal_signals / sizeof fatal_signals[0];
 struct sigaction former_fatal[FATAL_COUNT];
 
-void write_all_raw(const char *p, size_t n) {
+void write_all_raw(const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(OUT, p, n);
         if (w < 0 && errno == EINTR) continue;
@@ -75,7 +75,7 @@ void on_fatal(int sig) {
     raise(sig); // delivered when this handler returns, with the former action
 }
 
-bool set_handler(int sig, void (*handler)(int), struct sigaction *former) {
+bool set_handler(int sig, void (*handler)(int), struct sigaction* former) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
@@ -87,7 +87,7 @@ void restore_at_exit() {
     tty_restore();
 }
 
-termios raw_from(const termios &t) {
+termios raw_from(const termios& t) {
     termios r = t;
     r.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
@@ -131,7 +131,7 @@ void tty_reapply_raw() {
     if (active) tcsetattr(IN, TCSANOW, &raw_modes);
 }
 
-bool tty_size(int &cols, int &rows) {
+bool tty_size(int& cols, int& rows) {
     winsize ws{};
     if (ioctl(OUT, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
     cols = ws.ws_col;
@@ -198,13 +198,13 @@ TtyWait tty_wait(int timeout_ms) {
     return TtyWait::input;
 }
 
-long tty_read(char *buf, size_t len) {
+long tty_read(char* buf, size_t len) {
     ssize_t n = ::read(IN, buf, len);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
     return n < 0 ? 0 : n;
 }
 
-bool tty_write(const char *p, size_t n) {
+bool tty_write(const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = ::write(OUT, p, n);
         if (w < 0 && errno == EINTR) {

@@ -21,7 +21,7 @@ bool tty_active();
 void tty_reapply_raw();
 
 // The terminal's size in columns and lines; false when it is not known.
-bool tty_size(int &cols, int &rows);
+bool tty_size(int& cols, int& rows);
 
 // Install the signal handlers and the exit hook; once, before tty_enter.
 //  - SIGTERM, SIGHUP, SIGINT: noted for tty_end_signal.
@@ -44,10 +44,10 @@ TtyWait tty_wait(int timeout_ms);
 
 // Read what standard input has: bytes read, 0 when input has ended for good (end of file,
 // the terminal gone), -1 when nothing was read this time (interrupted).
-long tty_read(char *buf, size_t len);
+long tty_read(char* buf, size_t len);
 
 // Write all of it to standard output; false when the terminal is gone or an ending signal
 // came while the output was blocked.
-bool tty_write(const char *bytes, size_t len);
+bool tty_write(const char* bytes, size_t len);
 
 } // namespace con

@@ -13,17 +13,17 @@ namespace {
 
 constexpr uint8_t NONE = 0, S = MOD_SHIFT, G = MOD_GRPH, C = MOD_CTRL;
 
-DecodeResult decode(KeyDecoder &d, const std::string &bytes, bool idle) {
-    return con::decode_key(d, reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), idle);
+DecodeResult decode(KeyDecoder& d, const std::string& bytes, bool idle) {
+    return con::decode_key(d, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), idle);
 }
 
-DecodeResult decode(const std::string &bytes, bool idle = false) {
+DecodeResult decode(const std::string& bytes, bool idle = false) {
     KeyDecoder d;
     return decode(d, bytes, idle);
 }
 
 struct Case {
-    const char *what;
+    const char* what;
     std::string bytes;
     bool idle;
     DecodeStatus status;
@@ -36,7 +36,7 @@ constexpr DecodeStatus KEY = DecodeStatus::key;
 constexpr DecodeStatus UNKNOWN = DecodeStatus::unknown;
 constexpr DecodeStatus MORE = DecodeStatus::need_more;
 
-void check(const Case &c) {
+void check(const Case& c) {
     SCOPED_TRACE(c.what);
     DecodeResult r = decode(c.bytes, c.idle);
     EXPECT_EQ(r.status, c.status);
@@ -146,7 +146,7 @@ const std::vector<Case> cases = {
 };
 
 TEST(KeyDecode, Cases) {
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         check(c);
 }
 
@@ -172,8 +172,8 @@ TEST(KeyDecode, EveryModifierCombination) {
         {"\x1bO1;", "C", KEY_RIGHT},   {"\x1bO1;", "D", KEY_LEFT}, {"\x1b[5;", "~", KEY_ROLL_DOWN},
         {"\x1b[6;", "~", KEY_ROLL_UP},
     };
-    for (const Key &k : keys)
-        for (const Mod &m : mods)
+    for (const Key& k : keys)
+        for (const Mod& m : mods)
             for (bool alt : {false, true}) {
                 std::string seq = (alt ? "\x1b" : "") + k.head + std::to_string(m.param) + k.tail;
                 SCOPED_TRACE(seq.substr(1));
@@ -196,14 +196,14 @@ TEST(KeyDecode, EveryModifierCombination) {
         {"Page Up", "\x1b[5~", false, KEY, KEY_ROLL_DOWN, NONE, 4},
         {"Page Down", "\x1b[6~", false, KEY, KEY_ROLL_UP, NONE, 4},
     };
-    for (const Case &c : plain)
+    for (const Case& c : plain)
         check(c);
 }
 
 // A sequence longer than the decoder holds is cut, and its rest is skipped, not typed.
 TEST(KeyDecode, OverlongSequencesAreSkippedWhole) {
     struct Long {
-        const char *what;
+        const char* what;
         std::string bytes;
     };
     const Long longs[] = {
@@ -213,7 +213,7 @@ TEST(KeyDecode, OverlongSequencesAreSkippedWhole) {
         {"OSC with its ST at the cut",
          "\x1b]" + std::string(con::KEY_SEQUENCE_MAX - 3, 'y') + "\x1b\\"},
     };
-    for (const Long &l : longs) {
+    for (const Long& l : longs) {
         SCOPED_TRACE(l.what);
         std::string input = l.bytes + "y";
         KeyDecoder d;
@@ -253,7 +253,7 @@ TEST(KeyDecode, EscEndsTheSkippedRest) {
 // never a wait once the decoder holds its maximum or the wait is over.
 TEST(KeyDecode, AnyBytesAreConsumedInBoundedSteps) {
     std::vector<std::string> seeds;
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         seeds.push_back(c.bytes);
     uint32_t state = 12345;
     for (int i = 0; i < 400; ++i) {
@@ -266,7 +266,7 @@ TEST(KeyDecode, AnyBytesAreConsumedInBoundedSteps) {
         }
         seeds.push_back(s);
     }
-    for (const std::string &s : seeds)
+    for (const std::string& s : seeds)
         for (bool idle : {false, true}) {
             KeyDecoder d;
             size_t at = 0;

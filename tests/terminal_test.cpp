@@ -44,7 +44,7 @@ constexpr char STORE_PROMPT[] = "格納しますか？";
 std::vector<uint8_t> make_save() {
     std::vector<uint8_t> b(359972);
     uint32_t x = 2024;
-    for (uint8_t &v : b) {
+    for (uint8_t& v : b) {
         x = x * 1664525u + 1013904223u;
         v = static_cast<uint8_t>(x >> 24);
     }
@@ -62,7 +62,7 @@ std::vector<uint8_t> make_font() {
     return f;
 }
 
-bool same_modes(const termios &a, const termios &b) {
+bool same_modes(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
@@ -96,7 +96,7 @@ class Editor {
         int cols = 80, rows = 25;
     };
 
-    explicit Editor(const Options &o) : opt_(o) {
+    explicit Editor(const Options& o) : opt_(o) {
         if (o.save) zvtest::write_file(dir_.file("SAVEDATA.ZV"), make_save());
         if (o.font) zvtest::write_file(dir_.file("FONT.ZV"), make_font());
         before_save_ = zvtest::read_file(dir_.file("SAVEDATA.ZV"));
@@ -115,16 +115,16 @@ class Editor {
 
     bool ok() const { return ok_; }
     pid_t pid() const { return pid_; }
-    const std::string &output() const { return seen_; }
-    Pty &input_pty() { return opt_.separate_input ? in_ : out_; }
+    const std::string& output() const { return seen_; }
+    Pty& input_pty() { return opt_.separate_input ? in_ : out_; }
 
-    void send(const std::string &keys) {
+    void send(const std::string& keys) {
         ssize_t n = ::write(input_pty().master, keys.data(), keys.size());
         EXPECT_EQ(n, static_cast<ssize_t>(keys.size()));
     }
 
     // Read the terminal until `text` has come after output position `from`.
-    bool wait_for(const std::string &text, size_t from = 0) {
+    bool wait_for(const std::string& text, size_t from = 0) {
         return pump([&] { return seen_.find(text, from) != std::string::npos; });
     }
 
@@ -157,7 +157,7 @@ class Editor {
             if (fd < 0) return false;
             ssize_t n = ::read(fd, stat, sizeof stat - 1);
             ::close(fd);
-            const char *close_paren = n > 0 ? std::strrchr(stat, ')') : nullptr;
+            const char* close_paren = n > 0 ? std::strrchr(stat, ')') : nullptr;
             return close_paren != nullptr && close_paren[1] == ' ' && close_paren[2] == 'T';
         });
     }
@@ -234,11 +234,11 @@ class Editor {
         for (int fd = 3; fd < 256; ++fd)
             ::close(fd);
         if (chdir(dir_.path().c_str()) != 0) _exit(126);
-        execl(ZV_BINARY, ZV_BINARY, static_cast<char *>(nullptr));
+        execl(ZV_BINARY, ZV_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
 
-    bool read_exact(void *p, size_t n) {
+    bool read_exact(void* p, size_t n) {
         bool done = false;
         pump([&] {
             if (!done) done = read_report_raw(p, n);
@@ -246,8 +246,8 @@ class Editor {
         });
         return done;
     }
-    bool read_report(int *status) { return read_report_raw(status, sizeof *status); }
-    bool read_report_raw(void *p, size_t n) {
+    bool read_report(int* status) { return read_report_raw(status, sizeof *status); }
+    bool read_report_raw(void* p, size_t n) {
         pollfd fd{report_[0], POLLIN, 0};
         if (poll(&fd, 1, 0) <= 0) return false;
         return ::read(report_[0], p, n) == static_cast<ssize_t>(n);
@@ -287,12 +287,12 @@ int exit_code(int status) {
 
 TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
     struct Way {
-        const char *what;
+        const char* what;
         Editor::Options options;
-        std::function<void(Editor &)> act; // after the first frame, if the program gets that far
-        int status;                        // exit status, or
-        int signal;                        // the signal that ended it
-        const char *message;               // on the terminal after it was given back
+        std::function<void(Editor&)> act; // after the first frame, if the program gets that far
+        int status;                       // exit status, or
+        int signal;                       // the signal that ended it
+        const char* message;              // on the terminal after it was given back
     };
     Editor::Options normal;
     Editor::Options no_font = normal, no_save = normal, separate = normal;
@@ -300,26 +300,26 @@ TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
     no_save.save = false;
     separate.separate_input = true;
     const Way ways[] = {
-        {"Esc in the slot menu", normal, [](Editor &e) { e.send("\x1b"); }, 0, 0, nullptr},
+        {"Esc in the slot menu", normal, [](Editor& e) { e.send("\x1b"); }, 0, 0, nullptr},
         {"font file missing", no_font, nullptr, EXIT_STARTUP_FAILURE, 0, "FONT.ZV open error"},
         {"save file missing", no_save, nullptr, EXIT_STARTUP_FAILURE, 0, "SAVEDATA.ZV fopen失敗"},
-        {"SIGTERM", normal, [](Editor &e) { kill(e.pid(), SIGTERM); }, 128 + SIGTERM, 0, nullptr},
-        {"SIGHUP", normal, [](Editor &e) { kill(e.pid(), SIGHUP); }, 128 + SIGHUP, 0, nullptr},
-        {"Ctrl+C", normal, [](Editor &e) { e.send("\x03"); }, 128 + SIGINT, 0, nullptr},
+        {"SIGTERM", normal, [](Editor& e) { kill(e.pid(), SIGTERM); }, 128 + SIGTERM, 0, nullptr},
+        {"SIGHUP", normal, [](Editor& e) { kill(e.pid(), SIGHUP); }, 128 + SIGHUP, 0, nullptr},
+        {"Ctrl+C", normal, [](Editor& e) { e.send("\x03"); }, 128 + SIGINT, 0, nullptr},
         {"SIGINT in a menu", normal,
-         [](Editor &e) {
+         [](Editor& e) {
              e.send("0");
              e.wait_for(KIND_MENU);
              kill(e.pid(), SIGINT);
          },
          128 + SIGINT, 0, nullptr},
-        {"Ctrl+\\", normal, [](Editor &e) { e.send("\x1c"); }, -1, SIGQUIT, nullptr},
-        {"SIGSEGV", normal, [](Editor &e) { kill(e.pid(), SIGSEGV); }, -1, SIGSEGV, nullptr},
-        {"SIGABRT", normal, [](Editor &e) { kill(e.pid(), SIGABRT); }, -1, SIGABRT, nullptr},
-        {"input closed", separate, [](Editor &e) { e.input_pty().close_master(); },
+        {"Ctrl+\\", normal, [](Editor& e) { e.send("\x1c"); }, -1, SIGQUIT, nullptr},
+        {"SIGSEGV", normal, [](Editor& e) { kill(e.pid(), SIGSEGV); }, -1, SIGSEGV, nullptr},
+        {"SIGABRT", normal, [](Editor& e) { kill(e.pid(), SIGABRT); }, -1, SIGABRT, nullptr},
+        {"input closed", separate, [](Editor& e) { e.input_pty().close_master(); },
          EXIT_INPUT_ENDED, 0, "keyboard input ended"},
     };
-    for (const Way &w : ways) {
+    for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
         Editor e(w.options);
         ASSERT_TRUE(e.ok());
@@ -438,7 +438,7 @@ TEST(Terminal, RefusesWhenNotATerminal) {
         dup2(null, 1);
         dup2(err[1], 2);
         if (chdir(dir.path().c_str()) != 0) _exit(126);
-        execl(ZV_BINARY, ZV_BINARY, static_cast<char *>(nullptr));
+        execl(ZV_BINARY, ZV_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(err[1]);
