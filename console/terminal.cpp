@@ -1,5 +1,6 @@
 #include "console/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,7 +132,7 @@ void TerminalFrontend::show_size_notice(int cols, int rows) {
     int n = std::snprintf(text, sizeof text,
                           "\x1b[0m\x1b[H\x1b[2Jzvedit needs %dx%d\r\nthis terminal: %dx%d", COLS,
                           ROWS, cols, rows);
-    if (n > 0) write(text, static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1);
+    if (n > 0) write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
 }
 
 void TerminalFrontend::write_stdout(const char* text) {
@@ -162,7 +163,7 @@ void run_on_terminal(void (*program)()) {
     static TerminalFrontend terminal;
     if (!terminal.start()) {
         tty_restore();
-        std::fputs("zvedit: the terminal's modes cannot be set\n", stderr);
+        std::fputs("zvedit: the terminal cannot be set up\n", stderr);
         std::exit(EXIT_STARTUP_FAILURE);
     }
     set_frontend(&terminal);
