@@ -93,18 +93,8 @@ inline void expect_walk(const CallResult& r, const std::vector<Highlight>& want)
     }
 }
 
-// Every byte of the six tables, to see exactly what a run changed.
-inline std::vector<uint8_t> snapshot() {
-    std::vector<uint8_t> all;
-    auto add = [&](const uint8_t* t, size_t n) { all.insert(all.end(), t, t + n); };
-    add(c1, CITY_COUNT * C1_SIZE);
-    add(c2, CITY_COUNT * C2_SIZE);
-    add(bs, RULER_COUNT * BS_SIZE);
-    add(b1, GENERAL_COUNT * B1_SIZE);
-    add(b2, GENERAL_COUNT * B2_SIZE);
-    add(b3, GENERAL_COUNT * B3_SIZE);
-    return all;
-}
+// Every byte of the tables, to see exactly what a run changed.
+inline std::vector<uint8_t> snapshot() { return zvtest::tables_image(); }
 
 // Where a field of a record lies in a snapshot.
 inline size_t snap_c1(int i, int off) {
