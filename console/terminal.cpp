@@ -1,16 +1,174 @@
 #include "console/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 #include "console/frontend.h"
+#include "console/keydecode.h"
+#include "console/platform.h"
+#include "console/present.h"
+#include "console/tty.h"
 
 namespace con {
+namespace {
 
-// Placeholder until the terminal front end lands: refuses to run.
-void run_on_terminal(void (*)()) {
-    std::fputs("zvedit: no terminal front end in this build\n", stderr);
-    std::exit(1);
+constexpr int ESC_WAIT_MS = 100;     // a bare Esc is told from the start of a sequence by this
+constexpr size_t INPUT_BYTES = 1024; // room for more than the longest sequence decoded whole
+static_assert(INPUT_BYTES > KEY_SEQUENCE_MAX);
+constexpr size_t STDOUT_BYTES = 2048; // a start-up message of up to 512 bytes as UTF-8
+constexpr size_t NOTICE_BYTES = 128;
+
+class TerminalFrontend final : public Frontend, public ByteSink {
+  public:
+    bool start();
+    void present(const Screen& s) override;
+    std::optional<KeyEvent> read_key() override;
+    void restore() override { tty_restore(); }
+    void write_stdout(const char* text) override;
+    [[noreturn]] void end(int status) override;
+    void write(const char* bytes, size_t len) override;
+
+  private:
+    void service_signals();
+    void suspend();
+    void refresh();
+    void show_size_notice(int cols, int rows);
+    std::optional<KeyEvent> wait_key();
+    std::optional<KeyEvent> take_key(bool idle);
+
+    Presenter presenter_;
+    const Screen* last_ = nullptr; // the screen of the last frame, drawn again on a redraw
+    bool too_small_ = false;
+    bool gone_ = false; // the terminal went away: no more input, no more output
+    KeyDecoder decoder_;
+    uint8_t input_[INPUT_BYTES];
+    size_t input_len_ = 0;
+};
+
+bool TerminalFrontend::start() {
+    if (!tty_install_signals() || !tty_enter()) return false;
+    refresh();
+    return true;
+}
+
+void TerminalFrontend::present(const Screen& s) {
+    last_ = &s;
+    if (!tty_active() || gone_ || too_small_) return;
+    presenter_.present(s, *this);
+}
+
+std::optional<KeyEvent> TerminalFrontend::read_key() {
+    for (;;) {
+        service_signals();
+        if (gone_) return std::nullopt;
+        std::optional<KeyEvent> ev = take_key(false);
+        if (!ev) ev = wait_key();
+        if (ev && !too_small_) return ev; // keys read while the notice shows are dropped
+    }
+}
+
+// One wait: for more bytes (at most the Esc wait when a sequence has begun) or a signal. Bytes
+// read are decoded at once, before any signal is acted on.
+std::optional<KeyEvent> TerminalFrontend::wait_key() {
+    TtyWait w = tty_wait(input_len_ > 0 ? ESC_WAIT_MS : -1);
+    if (w == TtyWait::timeout) return take_key(true);
+    if (w == TtyWait::signal) return std::nullopt;
+    long n = tty_read(reinterpret_cast<char*>(input_ + input_len_), INPUT_BYTES - input_len_);
+    if (n == 0) gone_ = true;
+    if (n > 0) input_len_ += static_cast<size_t>(n);
+    return take_key(false);
+}
+
+std::optional<KeyEvent> TerminalFrontend::take_key(bool idle) {
+    if (input_len_ == 0) return std::nullopt;
+    DecodeResult r = decode_key(decoder_, input_, input_len_, idle);
+    if (r.status == DecodeStatus::need_more) return std::nullopt;
+    std::memmove(input_, input_ + r.used, input_len_ - r.used);
+    input_len_ -= r.used;
+    return r.event;
+}
+
+// Signals are acted on here, between key reads, so no signal ever cuts a store short.
+void TerminalFrontend::service_signals() {
+    if (int sig = tty_end_signal()) {
+        tty_restore();
+        _exit(EXIT_SIGNAL + sig);
+    }
+    bool redraw = false;
+    if (tty_take_stop()) {
+        suspend();
+        redraw = true;
+    }
+    if (tty_take_continued()) {
+        tty_reapply_raw();
+        redraw = true;
+    }
+    if (tty_take_resized()) redraw = true;
+    if (redraw && !gone_) refresh();
+}
+
+void TerminalFrontend::suspend() {
+    tty_restore();
+    tty_stop_self();
+    if (!tty_enter()) gone_ = true;
+}
+
+// Everything again: the notice while the terminal is too small, else the whole last frame.
+void TerminalFrontend::refresh() {
+    presenter_.invalidate();
+    int cols = 0, rows = 0;
+    too_small_ = tty_size(cols, rows) && (cols < COLS || rows < ROWS);
+    if (too_small_)
+        show_size_notice(cols, rows);
+    else if (last_ != nullptr)
+        presenter_.present(*last_, *this);
+}
+
+void TerminalFrontend::show_size_notice(int cols, int rows) {
+    char text[NOTICE_BYTES];
+    int n = std::snprintf(text, sizeof text,
+                          "\x1b[0m\x1b[H\x1b[2Jzvedit needs %dx%d\r\nthis terminal: %dx%d", COLS,
+                          ROWS, cols, rows);
+    if (n > 0) write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+}
+
+void TerminalFrontend::write_stdout(const char* text) {
+    tty_restore();
+    char utf8[STDOUT_BYTES];
+    size_t n = stdout_text_utf8(text, utf8, sizeof utf8);
+    tty_write(utf8, n);
+}
+
+// Files are closed by the program before it ends; nothing buffered is written on the way out.
+void TerminalFrontend::end(int status) {
+    tty_restore();
+    _exit(status);
+}
+
+void TerminalFrontend::write(const char* bytes, size_t len) {
+    if (gone_) return;
+    if (!tty_write(bytes, len) && tty_end_signal() == 0) gone_ = true;
+}
+
+} // namespace
+
+void run_on_terminal(void (*program)()) {
+    if (!tty_available()) {
+        std::fputs("zvedit: standard input and output must be a terminal\n", stderr);
+        std::exit(EXIT_STARTUP_FAILURE);
+    }
+    static TerminalFrontend terminal;
+    if (!terminal.start()) {
+        tty_restore();
+        std::fputs("zvedit: the terminal cannot be set up\n", stderr);
+        std::exit(EXIT_STARTUP_FAILURE);
+    }
+    set_frontend(&terminal);
+    program();
+    terminal.end(EXIT_NORMAL);
 }
 
 } // namespace con

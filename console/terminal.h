@@ -3,7 +3,8 @@
 
 namespace con {
 
-// Run the program on the terminal of standard input and output; never returns.
+// Run the program on the terminal of standard input and output; never returns. When either
+// is not a terminal, says so in one line on standard error and ends with a start-up failure.
 [[noreturn]] void run_on_terminal(void (*program)());
 
 } // namespace con

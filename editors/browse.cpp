@@ -1,5 +1,6 @@
 // The list browser: one key loop shared by the city, ruler, general and item lists.
 #include "editors/browse.h"
+#include "editors/highlight.h"
 
 #include "console/conio.h"
 #include "console/keys.h"
@@ -103,22 +104,6 @@ void draw_list_page(ListKind k, const char* header, int16_t page_top) {
     }
 }
 
-uint16_t* highlight_cells(int row) {
-    return tvram + (row + LIST_ROW_TVRAM_LINE) * TVRAM_STRIDE;
-}
-
-void highlight_on(ListKind k, int row) {
-    uint16_t* cell = highlight_cells(row);
-    for (int x = 0; x < list_params[k].highlight_run; ++x)
-        cell[x] |= TVRAM_REVERSE;
-}
-
-void highlight_off(ListKind k, int row) {
-    uint16_t* cell = highlight_cells(row);
-    for (int x = 0; x < list_params[k].highlight_run; ++x)
-        cell[x] &= static_cast<uint16_t>(~TVRAM_REVERSE);
-}
-
 void line_up(ListKind k, ListCursor& c) {
     if (c.row > 0) {
         --c.row;
@@ -188,9 +173,8 @@ void run_list(ListKind k) {
     clrscr();
     draw_page(k, c.page_top);
     for (bool done = false; !done;) {
-        highlight_on(k, c.row);
-        uint16_t key = pc98key(PC98KEY_READ);
-        highlight_off(k, c.row);
+        uint16_t key =
+            read_key_highlighted(c.row + LIST_ROW_TVRAM_LINE, 0, list_params[k].highlight_run);
         switch (key) {
         case KEY_UP:
             line_up(k, c);

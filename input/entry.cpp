@@ -76,14 +76,22 @@ bool leaves_entry(uint16_t key) {
     return key == KEY_ESC || key == KEY_UP || key == KEY_DOWN;
 }
 
-void draw_value(const uint8_t* field, EntryKind kind, int x, int y) {
+// Returns the columns printed; a value that was printed wider before (a stored value beyond
+// the field's columns) has the columns it no longer covers blanked, so no stale digit stays.
+int draw_value(const uint8_t* field, EntryKind kind, int x, int y, int attr, int old_width) {
     gotoxy(x, y);
-    cprintf("%*lu", value_digits[kind], static_cast<unsigned long>(get_field(field, kind)));
+    textattr(attr);
+    int width = cprintf("%*lu", value_digits[kind], static_cast<unsigned long>(get_field(field, kind)));
+    if (old_width > width) {
+        textattr(ATTR_WHITE);
+        cprintf("%*s", old_width - width, "");
+        textattr(attr);
+    }
+    return width;
 }
 
 uint16_t entry_loop(uint8_t* field, EntryKind kind, uint32_t min, uint32_t max, int x, int y) {
-    textattr(ATTR_ENTRY);
-    draw_value(field, kind, x, y);
+    int width = draw_value(field, kind, x, y, ATTR_ENTRY, 0);
     for (;;) {
         uint16_t key = pc98key(PC98KEY_READ);
         uint8_t mods = static_cast<uint8_t>(pc98key(PC98KEY_SHIFT_STATE)) & MOD_MASK;
@@ -91,8 +99,7 @@ uint16_t entry_loop(uint8_t* field, EntryKind kind, uint32_t min, uint32_t max, 
         uint32_t value = get_field(field, kind);
         if (key == KEY_LEFT) put_field(field, kind, step_down(value, step, min));
         if (key == KEY_RIGHT) put_field(field, kind, step_up(value, step, max));
-        if (leaves_entry(key)) textattr(ATTR_WHITE);
-        draw_value(field, kind, x, y);
+        width = draw_value(field, kind, x, y, leaves_entry(key) ? ATTR_WHITE : ATTR_ENTRY, width);
         if (leaves_entry(key)) return key;
     }
 }

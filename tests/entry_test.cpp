@@ -265,4 +265,32 @@ TEST(NumericEntry, DrawsTheValueHighlightedThenWhite) {
     }
 }
 
+// A stored value wider than the field that steps down to a narrower one leaves no stale digit.
+TEST(NumericEntry, NarrowerValueBlanksTheColumnsItNoLongerCovers) {
+    struct Case {
+        Routine routine;
+        uint32_t start, max;
+        const char* keys;
+        const char* shown; // the value's columns and the two after them
+    } cases[] = {
+        {LONG, 4294967295u, 8000000, "Right Down", "8000000     "},
+        {LONG, 123456789, 3000000, "GS-Right Esc", "3000000    "},
+        {LONG, 12345678, 99999999, "Left Left Up", "12345676 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        prepare_screen();
+        std::array<uint8_t, 4> f{};
+        put_value(f.data(), c.routine, c.start);
+        gotoxy(30, 7);
+        cputs("|"); // text beyond the blanked columns stays
+        auto r = call_with_keys(c.keys, [&] { call(c.routine, f.data(), 0, c.max, 16, 7); });
+        ASSERT_TRUE(r.done);
+        const std::string shown = line(con::screen(), 7);
+        EXPECT_EQ(shown.substr(15, std::strlen(c.shown)), c.shown);
+        EXPECT_EQ(shown.substr(29, 1), "|");
+        for (int col = 15; col < 15 + 10; ++col) EXPECT_EQ(con::hw_attr(con::screen(), 7, col), HW_WHITE) << col;
+    }
+}
+
 } // namespace

@@ -12,6 +12,7 @@
 #include "console/platform.h"
 #include "console/script.h"
 #include "console/sjis.h"
+#include "save/slots.h"
 
 namespace zvtest {
 
@@ -76,6 +77,23 @@ template <typename Fn> CallResult call_with_keys(const std::string& script, Fn&&
     delete fe;
     fe = nullptr;
     return r;
+}
+
+// The seven slot tables in memory, laid out as a slot holds them in the file.
+inline std::vector<uint8_t> tables_image() {
+    std::vector<uint8_t> out;
+    auto add = [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); };
+    add(c1, CITY_COUNT * C1_SIZE);
+    add(c2, CITY_COUNT * C2_SIZE);
+    add(bs, RULER_COUNT * BS_SIZE);
+    add(b1, GENERAL_COUNT * B1_SIZE);
+    add(b2, GENERAL_COUNT * B2_SIZE);
+    add(b3, GENERAL_COUNT * B3_SIZE);
+    for (uint16_t owner : item_bn) {
+        out.push_back(static_cast<uint8_t>(owner));
+        out.push_back(static_cast<uint8_t>(owner >> 8));
+    }
+    return out;
 }
 
 // Screen line (0-based) as UTF-8.

@@ -15,22 +15,7 @@ namespace {
 
 using zvtest::ScratchDir;
 
-// Bytes of the seven tables of a slot as they lie in the file, rebuilt from memory.
-std::vector<uint8_t> tables_image() {
-    std::vector<uint8_t> out;
-    auto add = [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); };
-    add(c1, CITY_COUNT * C1_SIZE);
-    add(c2, CITY_COUNT * C2_SIZE);
-    add(bs, RULER_COUNT * BS_SIZE);
-    add(b1, GENERAL_COUNT * B1_SIZE);
-    add(b2, GENERAL_COUNT * B2_SIZE);
-    add(b3, GENERAL_COUNT * B3_SIZE);
-    for (uint16_t owner : item_bn) {
-        out.push_back(static_cast<uint8_t>(owner));
-        out.push_back(static_cast<uint8_t>(owner >> 8));
-    }
-    return out;
-}
+using zvtest::tables_image;
 
 // Indexes of the bytes where two files differ.
 std::vector<long> differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -1,4 +1,5 @@
 // zvgen FOLDER [SEED]: write a demo SAVEDATA.ZV and FONT.ZV into FOLDER (made if missing).
+// A first argument starting with '-' (such as --help) is not taken for a folder.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,7 @@ bool parse_seed(const char* text, uint32_t& seed) {
 
 int main(int argc, char** argv) {
     uint32_t seed = demo::DEFAULT_SEED;
-    if (argc < 2 || argc > 3 || (argc == 3 && !parse_seed(argv[2], seed))) {
+    if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && !parse_seed(argv[2], seed))) {
         std::fprintf(stderr, "usage: zvgen FOLDER [SEED]\n");
         return 2;
     }

@@ -1,0 +1,43 @@
+// The emulated screen as PC-98 dots: 640 x 400, one of the eight digital colours a dot.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "console/screen.h"
+#include "window/unifont.h"
+
+namespace win {
+
+constexpr int CELL_W = 8;                  // dots of a one-cell character
+constexpr int CELL_H = 16;                 // dots of a line
+constexpr int DOTS_W = con::COLS * CELL_W; // 640
+constexpr int DOTS_H = con::ROWS * CELL_H; // 400
+
+// Colour numbers as the attribute byte holds them: bit 0 blue, bit 1 red, bit 2 green.
+constexpr uint8_t COLOUR_BLACK = 0;
+constexpr uint8_t COLOUR_BLUE = 1;
+constexpr uint8_t COLOUR_RED = 2;
+constexpr uint8_t COLOUR_GREEN = 4;
+constexpr uint8_t COLOUR_WHITE = 7;
+constexpr int COLOURS = 8;
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+// The digital palette: each gun fully on or off.
+Rgb colour_rgb(uint8_t colour);
+
+// One colour number a dot, rows top to bottom.
+using Frame = std::array<uint8_t, DOTS_W * DOTS_H>;
+
+// The 16 dot rows of a cell's character before attributes, leftmost dot in bit 7.
+using CellRows = std::array<uint8_t, CELL_H>;
+CellRows cell_rows(const con::Screen& s, const Unifont& font, int line, int col);
+
+// Whether anything on the screen changes with the blink phase (blinking cells, the cursor).
+bool screen_blinks(const con::Screen& s);
+
+// Draw the whole screen; blink_on is the visible phase of blinking cells and the cursor.
+void render_screen(const con::Screen& s, const Unifont& font, bool blink_on, Frame& out);
+
+} // namespace win
