@@ -39,28 +39,10 @@ void file_bytes(const std::string& path, std::vector<uint8_t>& out) {
     std::fclose(f);
 }
 
-// The seven tables as they lie in the file, rebuilt from memory.
-std::vector<uint8_t> memory_tables() {
-    std::vector<uint8_t> out;
-    out.reserve(SLOT_TABLES_SIZE);
-    auto add = [&](const uint8_t* p, size_t n) { out.insert(out.end(), p, p + n); };
-    add(c1, CITY_COUNT * C1_SIZE);
-    add(c2, CITY_COUNT * C2_SIZE);
-    add(bs, RULER_COUNT * BS_SIZE);
-    add(b1, GENERAL_COUNT * B1_SIZE);
-    add(b2, GENERAL_COUNT * B2_SIZE);
-    add(b3, GENERAL_COUNT * B3_SIZE);
-    for (uint16_t owner : item_bn) {
-        out.push_back(static_cast<uint8_t>(owner));
-        out.push_back(static_cast<uint8_t>(owner >> 8));
-    }
-    return out;
-}
-
 // Read by a stream of its own, so only what reached the file counts.
 void after_store(int8_t slot) {
     static std::vector<uint8_t> got(SLOT_TABLES_SIZE);
-    std::vector<uint8_t> mem = memory_tables();
+    std::vector<uint8_t> mem = zvtest::tables_image();
     FILE* f = std::fopen(save_path.c_str(), "rb");
     bool match = f != nullptr && std::fseek(f, slot_tables_offset(slot), SEEK_SET) == 0 &&
                  std::fread(got.data(), 1, got.size(), f) == got.size() && got == mem;
