@@ -211,6 +211,7 @@ void Presenter::remember(const Screen& s) {
 }
 
 int Presenter::cells_unlike_last(const Screen& s, int line, int last_line) const {
+    if (line_as_last(s, line, last_line)) return 0;
     int differ = 0;
     for (int col = 0, at = cell_index(line, 0), last_at = cell_index(last_line, 0); col < COLS;
          ++col, ++at, ++last_at)
@@ -223,7 +224,14 @@ int Presenter::cells_unlike_last(const Screen& s, int line, int last_line) const
 // cell behind.
 Presenter::Shift Presenter::find_shift(const Screen& s) const {
     Shift best;
+    int changed_lines = 0;
+    for (int line = 0; line < ROWS; ++line)
+        changed_lines += !line_as_last(s, line, line);
+    if (changed_lines * COLS < MIN_SCROLL_GAIN) return best; // the usual frame: a few lines
     int best_gain = MIN_SCROLL_GAIN - 1;
+    int changed = 0;
+    for (int line = 0; line < ROWS; ++line)
+        changed += cells_unlike_last(s, line, line);
     for (bool up : {true, false}) {
         int first = up ? 0 : 1, last = up ? ROWS - 2 : ROWS - 1;
         int run_start = -1, gain = 0;
@@ -247,35 +255,40 @@ Presenter::Shift Presenter::find_shift(const Screen& s) const {
             run_start = -1;
         }
     }
+    best.changed_cells = changed;
     return best;
 }
 
-// The frame cell by cell, then again from the same start with the lines scrolled; the longer
-// one is taken back. Either way the terminal ends up showing the same cells.
+// The frame with the lines scrolled; then, unless it is plainly shorter, the same frame cell by
+// cell from the same start, and the longer of the two is taken back. Either way the terminal
+// ends up showing the same cells.
 void Presenter::present_shifted(const Screen& s, const Shift& shift) {
     size_t start = len_;
     size_t sent_before = sent_;
     Term term_before = term_;
     std::memcpy(unshifted_, shown_, sizeof shown_);
-    present_rows(s, Shift{});
-    size_t plain = len_ - start;
-    if (sent_ != sent_before || start + 2 * plain > FRAME_BYTES) return;
-    Term term_plain = term_;
-    std::memcpy(shown_, unshifted_, sizeof shown_);
-    term_ = term_before;
-    limit_ = start + 2 * plain;
     scroll_lines(shift);
     present_rows(s, shift);
-    size_t scrolled = len_ - (start + plain);
-    bool shorter = !over_limit_ && scrolled < plain;
+    size_t scrolled = len_ - start;
+    // Cell by cell, about a byte goes out for every cell that changed in place.
+    if (scrolled < static_cast<size_t>(shift.changed_cells) || sent_ != sent_before ||
+        start + 2 * scrolled > FRAME_BYTES)
+        return;
+    Term term_scrolled = term_;
+    std::memcpy(shown_, unshifted_, sizeof shown_);
+    term_ = term_before;
+    limit_ = start + 2 * scrolled;
+    present_rows(s, Shift{});
+    size_t plain = len_ - (start + scrolled);
+    bool shorter = !over_limit_ && plain < scrolled;
     limit_ = FRAME_BYTES;
     over_limit_ = false;
     if (shorter) {
-        std::memmove(buf_ + start, buf_ + start + plain, scrolled);
-        len_ = start + scrolled;
-    } else {
+        std::memmove(buf_ + start, buf_ + start + scrolled, plain);
         len_ = start + plain;
-        term_ = term_plain;
+    } else {
+        len_ = start + scrolled;
+        term_ = term_scrolled;
     }
 }
 
@@ -313,19 +326,33 @@ void Presenter::scroll_lines(const Shift& shift) {
 // Every line that does not already show what the frame has, given the lines shifted.
 void Presenter::present_rows(const Screen& s, const Shift& shift) {
     for (int line = 0; line < ROWS; ++line) {
-        int last_line = line;
-        if (shift.any() && line >= shift.top && line <= shift.bottom) {
+        int last_line = lines_known_ ? line : -1;
+        if (lines_known_ && shift.any() && line >= shift.top && line <= shift.bottom) {
             bool fresh = line == (shift.up ? shift.bottom : shift.top);
             last_line = fresh ? -1 : shift.up ? line + 1 : line - 1;
         }
-        if (lines_known_ && last_line >= 0 && line_as_last(s, line, last_line)) continue;
-        present_row(s, line);
+        if (last_line >= 0 && line_as_last(s, line, last_line)) continue;
+        present_row(s, line, last_line);
     }
 }
 
-void Presenter::present_row(const Screen& s, int line) {
+// A cell shows as it did when it, and the characters beside it, are as on the last frame.
+bool Presenter::cell_as_last(const Screen& s, int line, int col, int last_line) const {
+    int at = cell_index(line, col), last_at = cell_index(last_line, col);
+    if (s.text[at] != last_text_[last_at] || s.attr[at] != last_attr_[last_at]) return false;
+    if (col > 0 && s.text[at - 1] != last_text_[last_at - 1]) return false;
+    return col + 1 == COLS || s.text[at + 1] == last_text_[last_at + 1];
+}
+
+// The changed cells of a line; `last_line` is the last frame's line the terminal shows there,
+// or -1 when it is not known.
+void Presenter::present_row(const Screen& s, int line, int last_line) {
     bool force = false; // the cell after an unsure one-cell character is drawn again
     for (int col = 0; col < COLS;) {
+        if (!force && last_line >= 0 && cell_as_last(s, line, col, last_line)) {
+            ++col;
+            continue;
+        }
         ShownCell cell = render(s, line, col);
         int i = cell_index(line, col);
         if (cell.text.cells == 0) { // a right half whose left half was drawn with it

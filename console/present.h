@@ -61,6 +61,7 @@ class Presenter {
     struct Shift {
         int top = 0, bottom = -1;
         bool up = true;
+        int changed_cells = 0; // cells that differ from the last frame in place
         bool any() const { return bottom > top; }
     };
     // The terminal's cursor and attributes as the bytes so far leave them.
@@ -79,7 +80,8 @@ class Presenter {
     bool line_as_last(const Screen& s, int line, int last_line) const;
     int cells_unlike_last(const Screen& s, int line, int last_line) const;
     void remember(const Screen& s);
-    void present_row(const Screen& s, int line);
+    bool cell_as_last(const Screen& s, int line, int col, int last_line) const;
+    void present_row(const Screen& s, int line, int last_line);
     void emit_cell(int line, int col, const ShownCell& cell);
     void present_cursor(const Screen& s);
     void move_to(int line, int col);
