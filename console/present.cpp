@@ -23,7 +23,7 @@ constexpr char BG_DEFAULT[] = "\x1b[49m";
 constexpr char BG_BLACK[] = "\x1b[40m";
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD"; // U+FFFD
 constexpr size_t MOVE_MAX = 16;                // longest cursor move sequence
-constexpr int MIN_SCROLL_GAIN = 4 * COLS;      // cells a scroll must spare to be tried
+constexpr int MIN_SCROLL_GAIN = 2 * COLS;      // cells a scroll must spare to be tried
 constexpr int LINE_FEEDS_MAX = 3;              // more lines down are shorter as CSI n B
 
 uint8_t style_of(uint8_t hw) {
