@@ -4,9 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/minimum.h"
@@ -67,17 +68,19 @@ bool measure_bytes(size_t a, std::string& problem) {
 }
 
 void time_action(benchmark::State& state, size_t a) {
-    Figures& f = figures[a];
+    double seconds = 0;
+    size_t keys = 0;
     for (auto _ : state) {
         timed_sink->reset();
         bench::SessionResult r = bench::run_session(folder, bench::ACTIONS[a], *timed_sink);
         state.SetIterationTime(r.cpu_seconds);
-        f.cpu_seconds += r.cpu_seconds;
-        f.timed_keys += r.keys;
+        seconds += r.cpu_seconds;
+        keys += r.keys;
     }
-    state.counters["keys"] =
-        static_cast<double>(f.timed_keys) / static_cast<double>(state.iterations());
-    state.counters["ns_per_key"] = f.cpu_seconds * 1e9 / static_cast<double>(f.timed_keys);
+    figures[a].cpu_seconds += seconds;
+    figures[a].timed_keys += keys;
+    state.counters["keys"] = static_cast<double>(keys) / static_cast<double>(state.iterations());
+    state.counters["ns_per_key"] = keys == 0 ? 0 : seconds * 1e9 / static_cast<double>(keys);
 }
 
 // The bytes of the program's first frame, as the real terminal gets them.
@@ -112,10 +115,13 @@ bool report_actions() {
             static_cast<double>(f.ours) <= MINIMUM_RATIO_LIMIT * static_cast<double>(f.minimum) &&
             f.allocations == 0;
         ok = ok && good;
-        double us = f.timed_keys == 0 ? 0 : f.cpu_seconds * 1e6 / static_cast<double>(f.timed_keys);
-        std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f µs | %.2f | %s |\n",
+        char time[32] = "not timed";
+        if (f.timed_keys > 0)
+            std::snprintf(time, sizeof time, "%.1f µs",
+                          f.cpu_seconds * 1e6 / static_cast<double>(f.timed_keys));
+        std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.2f | %.2f | %s | %.2f | %s |\n",
                     bench::ACTIONS[a].name, f.keys, ours, peer, minimum, ours / peer,
-                    ours / minimum, us, per_key(f.allocations, f.keys), good ? "ok" : "FAIL");
+                    ours / minimum, time, per_key(f.allocations, f.keys), good ? "ok" : "FAIL");
     }
     return ok;
 }
@@ -138,17 +144,30 @@ bool report_process(const bench::ProcessFigures& p) {
     return rss_ok && p.allocations == 0;
 }
 
+// The demo files, in a folder of their own for the run.
+struct DemoFolder {
+    DemoFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zvbench-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr) path = tmpl;
+    }
+    ~DemoFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zvbench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr || !demo::write_files(tmpl)) {
+    DemoFolder demo_folder;
+    if (demo_folder.path.empty() || !demo::write_files(demo_folder.path)) {
         std::fprintf(stderr, "zvbench: cannot write the demo files\n");
         return 2;
     }
-    folder = tmpl;
+    folder = demo_folder.path;
     if (!bench::ncurses_environment()) {
         std::fprintf(stderr, "zvbench: no C.UTF-8 locale\n");
         return 2;
@@ -170,7 +189,6 @@ int main(int argc, char** argv) {
         bench::measure_process(ZV_BINARY, ZV_ALLOC_TRACE, folder, first_frame_bytes());
     bool ok = report_actions();
     ok = report_process(process) && ok;
-    std::filesystem::remove_all(folder);
     benchmark::Shutdown();
     return ok ? 0 : 1;
 }
