@@ -104,8 +104,9 @@ class Presenter {
     Term term_;
     enum class Visible : uint8_t { unknown, hidden, shown } visible_ = Visible::unknown;
     bool shape_sent_ = false;
-    // A frame sent with the shifted lines scrolled is built after the same frame sent cell by
-    // cell, from the same start, and the shorter of the two is kept.
+    // A frame with shifted lines is built scrolled, then, unless that is plainly shorter, cell
+    // by cell after it from the same start (from the terminal as `unshifted_` had it); the
+    // shorter of the two is kept.
     ShownCell unshifted_[CELLS];
     size_t limit_ = FRAME_BYTES;
     bool over_limit_ = false;
