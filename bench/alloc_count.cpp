@@ -5,13 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t n, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-void __libc_free(void* p);
-}
+#include "bench/libc_alloc.h"
 
 namespace {
 bool counting = false;
