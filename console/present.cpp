@@ -6,15 +6,8 @@
 namespace con {
 namespace {
 
-// Style byte of a shown cell: ANSI colour number, SGR flags; STYLE_BLANK for blank cells,
-// whose colour does not show.
-constexpr uint8_t STYLE_COLOUR = 0x07;
-constexpr uint8_t STYLE_REVERSE = 0x08;
-constexpr uint8_t STYLE_UNDERLINE = 0x10;
-constexpr uint8_t STYLE_BLINK = 0x20;
-constexpr uint8_t STYLE_BLANK = 0x80;
-constexpr uint8_t STYLE_VISIBLE_ON_BLANK = STYLE_REVERSE | STYLE_UNDERLINE;
 constexpr uint8_t STYLE_WHITE = 0x07;
+constexpr uint8_t STYLE_UNSENT = 0xFF; // no cell has it: a cell the terminal may show otherwise
 constexpr uint8_t ANSI_RED = 1, ANSI_GREEN = 2, ANSI_BLUE = 4;
 
 constexpr int SGR_FG = 30, SGR_BG_BLACK = 40;
@@ -24,8 +17,14 @@ constexpr char CLEAR_ALL[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr char CURSOR_HIDE[] = "\x1b[?25l";
 constexpr char CURSOR_SHOW[] = "\x1b[?25h";
 constexpr char CURSOR_BLOCK[] = "\x1b[2 q";
+constexpr char REVERSE_INDEX[] = "\x1bM";
+constexpr char FULL_REGION[] = "\x1b[r";
+constexpr char BG_DEFAULT[] = "\x1b[49m";
+constexpr char BG_BLACK[] = "\x1b[40m";
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD"; // U+FFFD
 constexpr size_t MOVE_MAX = 16;                // longest cursor move sequence
+constexpr int MIN_SCROLL_GAIN = 2 * COLS;      // cells a scroll must spare to be tried
+constexpr int LINE_FEEDS_MAX = 3;              // more lines down are shorter as CSI n B
 
 uint8_t style_of(uint8_t hw) {
     uint8_t st = 0;
@@ -53,8 +52,7 @@ CellText blanks(uint8_t cells) {
     return t;
 }
 
-// What the terminal should show for a cell. A two-cell character takes its left cell's
-// attribute; a secret cell is blank.
+// A two-cell character takes its left cell's attribute; a secret cell is blank.
 ShownCell render(const Screen& s, int line, int col) {
     ShownCell c{cell_text(s, line, col), 0};
     if (c.text.cells == 0) return c;
@@ -140,7 +138,28 @@ void keep_shorter(Seq& best, const Seq& other) {
     if (other.len < best.len) best = other;
 }
 
+// Down (or up) by `lines`, the column staying, then across from `from` to `to`.
+Seq down_then_across(int lines, int from, int to) {
+    Seq s;
+    if (lines > 0 && lines <= LINE_FEEDS_MAX)
+        for (int i = 0; i < lines; ++i)
+            s.add("\n");
+    else
+        s = lines > 0 ? Seq::csi(lines, "B") : Seq::csi(-lines, "A");
+    if (to == from) return s;
+    Seq across = to > from ? Seq::csi(to - from, "C") : Seq::csi(from - to, "D");
+    keep_shorter(across, Seq::csi(to + 1, "G"));
+    if (to == 0) across = Seq{{'\r'}, 1};
+    for (size_t i = 0; i < across.len; ++i)
+        s.bytes[s.len++] = across.bytes[i];
+    return s;
+}
+
 } // namespace
+
+ShownCell shown_cell(const Screen& s, int line, int col) {
+    return render(s, line, col);
+}
 
 bool ShownCell::operator==(const ShownCell& o) const {
     return text.len == o.text.len && text.cells == o.text.cells && text.sure == o.text.sure &&
@@ -152,13 +171,18 @@ size_t Presenter::present(const Screen& s, ByteSink& out) {
     len_ = 0;
     sent_ = 0;
     if (!valid_) begin_full_frame();
+    lines_known_ = valid_ && std::memcmp(last_glyphs_, s.glyphs.data(), sizeof last_glyphs_) == 0;
     if (s.cursor_shape == CursorShape::hidden && visible_ != Visible::hidden) {
         put_seq(CURSOR_HIDE);
         visible_ = Visible::hidden;
     }
-    for (int line = 0; line < ROWS; ++line)
-        present_row(s, line);
+    Shift shift = lines_known_ ? find_shift(s) : Shift{};
+    if (shift.any())
+        present_shifted(s, shift);
+    else
+        present_rows(s, Shift{});
     present_cursor(s);
+    remember(s);
     valid_ = true;
     flush();
     out_ = nullptr;
@@ -167,16 +191,168 @@ size_t Presenter::present(const Screen& s, ByteSink& out) {
 
 void Presenter::begin_full_frame() {
     put_seq(CLEAR_ALL);
-    line_ = col_ = 0;
-    cursor_known_ = true;
-    sgr_known_ = false;
+    term_ = Term{};
+    term_.cursor_known = true;
     visible_ = Visible::unknown;
     shape_sent_ = false;
 }
 
-void Presenter::present_row(const Screen& s, int line) {
+bool Presenter::line_as_last(const Screen& s, int line, int last_line) const {
+    size_t at = static_cast<size_t>(cell_index(line, 0));
+    size_t last_at = static_cast<size_t>(cell_index(last_line, 0));
+    return std::memcmp(&s.text[at], &last_text_[last_at], COLS * sizeof(uint16_t)) == 0 &&
+           std::memcmp(&s.attr[at], &last_attr_[last_at], COLS * sizeof(uint16_t)) == 0;
+}
+
+void Presenter::remember(const Screen& s) {
+    std::memcpy(last_text_, s.text.data(), sizeof last_text_);
+    std::memcpy(last_attr_, s.attr.data(), sizeof last_attr_);
+    if (!lines_known_) std::memcpy(last_glyphs_, s.glyphs.data(), sizeof last_glyphs_);
+}
+
+int Presenter::cells_unlike_last(const Screen& s, int line, int last_line) const {
+    if (line_as_last(s, line, last_line)) return 0;
+    int differ = 0;
+    for (int col = 0, at = cell_index(line, 0), last_at = cell_index(last_line, 0); col < COLS;
+         ++col, ++at, ++last_at)
+        differ += s.text[at] != last_text_[last_at] || s.attr[at] != last_attr_[last_at];
+    return differ;
+}
+
+// The run of lines that gains most by showing the last frame's next (or previous) line rather
+// than its own: the lists move all but a few columns, and a row that overflows them leaves a
+// cell behind.
+Presenter::Shift Presenter::find_shift(const Screen& s) const {
+    Shift best;
+    int changed_lines = 0;
+    for (int line = 0; line < ROWS; ++line)
+        changed_lines += !line_as_last(s, line, line);
+    if (changed_lines * COLS < MIN_SCROLL_GAIN) return best; // the usual frame: a few lines
+    int best_gain = MIN_SCROLL_GAIN - 1;
+    int changed = 0;
+    for (int line = 0; line < ROWS; ++line)
+        changed += cells_unlike_last(s, line, line);
+    for (bool up : {true, false}) {
+        int first = up ? 0 : 1, last = up ? ROWS - 2 : ROWS - 1;
+        int run_start = -1, gain = 0;
+        for (int line = first; line <= last + 1; ++line) {
+            int shifted = line <= last ? cells_unlike_last(s, line, up ? line + 1 : line - 1) : 0;
+            int kept = line <= last ? cells_unlike_last(s, line, line) : 0;
+            if (line <= last && (shifted == 0 || shifted < kept)) {
+                if (run_start < 0) {
+                    run_start = line;
+                    gain = 0;
+                }
+                gain += kept - shifted;
+                continue;
+            }
+            if (run_start >= 0 && gain > best_gain) {
+                best_gain = gain;
+                best.up = up;
+                best.top = up ? run_start : run_start - 1;
+                best.bottom = up ? line : line - 1;
+            }
+            run_start = -1;
+        }
+    }
+    best.changed_cells = changed;
+    return best;
+}
+
+// The frame with the lines scrolled; then, unless it is plainly shorter, the same frame cell by
+// cell from the same start, and the longer of the two is taken back. Either way the terminal
+// ends up showing the same cells.
+void Presenter::present_shifted(const Screen& s, const Shift& shift) {
+    size_t start = len_;
+    size_t sent_before = sent_;
+    Term term_before = term_;
+    std::memcpy(unshifted_, shown_, sizeof shown_);
+    scroll_lines(shift);
+    present_rows(s, shift);
+    size_t scrolled = len_ - start;
+    // Cell by cell, about a byte goes out for every cell that changed in place.
+    if (scrolled < static_cast<size_t>(shift.changed_cells) || sent_ != sent_before ||
+        start + 2 * scrolled > FRAME_BYTES)
+        return;
+    Term term_scrolled = term_;
+    std::memcpy(shown_, unshifted_, sizeof shown_);
+    term_ = term_before;
+    limit_ = start + 2 * scrolled;
+    present_rows(s, Shift{});
+    size_t plain = len_ - (start + scrolled);
+    bool shorter = !over_limit_ && plain < scrolled;
+    limit_ = FRAME_BYTES;
+    over_limit_ = false;
+    if (shorter) {
+        std::memmove(buf_ + start, buf_ + start + scrolled, plain);
+        len_ = start + plain;
+    } else {
+        len_ = start + scrolled;
+        term_ = term_scrolled;
+    }
+}
+
+// Scroll region over the shifted lines, one line feed at its bottom (or reverse index at its
+// top), full region again. Terminals differ in how they fill the line brought in, and in
+// what lies beyond the screen's columns: it is filled in the terminal's own background, with
+// no attribute that shows on a blank, and its cells are all written again.
+void Presenter::scroll_lines(const Shift& shift) {
+    set_style(STYLE_BLANK);
+    put_seq(BG_DEFAULT);
+    put_seq("\x1b[");
+    put_number(shift.top + 1);
+    put_seq(";");
+    put_number(shift.bottom + 1);
+    put_seq("r");
+    Seq at = cup(shift.up ? shift.bottom : shift.top, 0);
+    put_seq(at.bytes, at.len);
+    put_seq(shift.up ? "\n" : REVERSE_INDEX);
+    put_seq(FULL_REGION);
+    put_seq(BG_BLACK);
+    term_.cursor_known = false; // setting the region homes the cursor on most terminals only
+    int moved = shift.bottom - shift.top;
+    if (shift.up)
+        std::memmove(&shown_[cell_index(shift.top, 0)], &shown_[cell_index(shift.top + 1, 0)],
+                     sizeof(ShownCell) * COLS * moved);
+    else
+        std::memmove(&shown_[cell_index(shift.top + 1, 0)], &shown_[cell_index(shift.top, 0)],
+                     sizeof(ShownCell) * COLS * moved);
+    ShownCell unsent{blanks(1), STYLE_UNSENT};
+    int fresh = shift.up ? shift.bottom : shift.top;
+    for (int col = 0; col < COLS; ++col)
+        shown_[cell_index(fresh, col)] = unsent;
+}
+
+// Every line that does not already show what the frame has, given the lines shifted.
+void Presenter::present_rows(const Screen& s, const Shift& shift) {
+    for (int line = 0; line < ROWS; ++line) {
+        int last_line = lines_known_ ? line : -1;
+        if (lines_known_ && shift.any() && line >= shift.top && line <= shift.bottom) {
+            bool fresh = line == (shift.up ? shift.bottom : shift.top);
+            last_line = fresh ? -1 : shift.up ? line + 1 : line - 1;
+        }
+        if (last_line >= 0 && line_as_last(s, line, last_line)) continue;
+        present_row(s, line, last_line);
+    }
+}
+
+// A cell shows as it did when it, and the characters beside it, are as on the last frame.
+bool Presenter::cell_as_last(const Screen& s, int line, int col, int last_line) const {
+    int at = cell_index(line, col), last_at = cell_index(last_line, col);
+    if (s.text[at] != last_text_[last_at] || s.attr[at] != last_attr_[last_at]) return false;
+    if (col > 0 && s.text[at - 1] != last_text_[last_at - 1]) return false;
+    return col + 1 == COLS || s.text[at + 1] == last_text_[last_at + 1];
+}
+
+// The changed cells of a line; `last_line` is the last frame's line the terminal shows there,
+// or -1 when it is not known.
+void Presenter::present_row(const Screen& s, int line, int last_line) {
     bool force = false; // the cell after an unsure one-cell character is drawn again
     for (int col = 0; col < COLS;) {
+        if (!force && last_line >= 0 && cell_as_last(s, line, col, last_line)) {
+            ++col;
+            continue;
+        }
         ShownCell cell = render(s, line, col);
         int i = cell_index(line, col);
         if (cell.text.cells == 0) { // a right half whose left half was drawn with it
@@ -204,13 +380,14 @@ void Presenter::emit_cell(int line, int col, const ShownCell& cell) {
     if (!cell.text.sure) {
         CellText clear = blanks(cell.text.cells);
         put_text(clear.utf8, clear.len);
-        col_ += cell.text.cells;
-        cursor_known_ = col_ < COLS;
+        term_.col += cell.text.cells;
+        term_.cursor_known = term_.col < COLS;
         move_to(line, col);
     }
     put_text(cell.text.utf8, cell.text.len);
-    col_ += cell.text.cells;
-    cursor_known_ = cell.text.sure && col_ < COLS; // past the last column the terminals differ
+    term_.col += cell.text.cells;
+    // past the last column the terminals differ
+    term_.cursor_known = cell.text.sure && term_.col < COLS;
 }
 
 void Presenter::present_cursor(const Screen& s) {
@@ -229,55 +406,55 @@ void Presenter::present_cursor(const Screen& s) {
 }
 
 void Presenter::move_to(int line, int col) {
-    if (cursor_known_ && line == line_ && col == col_) return;
+    Term& t = term_;
+    if (t.cursor_known && line == t.line && col == t.col) return;
     Seq best = cup(line, col);
-    if (cursor_known_ && line == line_) {
+    if (t.cursor_known && line == t.line) {
         if (col == 0) keep_shorter(best, Seq{{'\r'}, 1});
-        keep_shorter(best, col > col_ ? Seq::csi(col - col_, "C") : Seq::csi(col_ - col, "D"));
+        keep_shorter(best, col > t.col ? Seq::csi(col - t.col, "C") : Seq::csi(t.col - col, "D"));
         keep_shorter(best, Seq::csi(col + 1, "G"));
-        if (col > col_ && move_by_rewriting(col, best.len)) return;
-    } else if (cursor_known_ && col == col_) {
-        keep_shorter(best,
-                     line > line_ ? Seq::csi(line - line_, "B") : Seq::csi(line_ - line, "A"));
-    } else if (cursor_known_ && col == 0 && line == line_ + 1) {
-        keep_shorter(best, Seq{{'\r', '\n'}, 2});
+        if (col > t.col && move_by_rewriting(col, best.len)) return;
+    } else if (t.cursor_known) {
+        keep_shorter(best, down_then_across(line - t.line, t.col, col));
     }
     put_seq(best.bytes, best.len);
-    line_ = line;
-    col_ = col;
-    cursor_known_ = true;
+    t.line = line;
+    t.col = col;
+    t.cursor_known = true;
 }
 
 // Moving right over cells that are already right can be done by writing them again, when
 // that is shorter than a move and needs no attribute change.
 bool Presenter::move_by_rewriting(int col, size_t limit) {
-    if (!sgr_known_ || !valid_) return false;
+    Term& t = term_;
+    if (!t.sgr_known || !valid_) return false;
     size_t bytes = 0;
-    int k = col_;
+    int k = t.col;
     while (k < col) {
-        const ShownCell& c = shown_[cell_index(line_, k)];
+        const ShownCell& c = shown_[cell_index(t.line, k)];
         bool same_look =
-            c.style == sgr_ || (c.style == STYLE_BLANK && !(sgr_ & STYLE_VISIBLE_ON_BLANK));
+            c.style == t.sgr || (c.style == STYLE_BLANK && !(t.sgr & STYLE_VISIBLE_ON_BLANK));
         if (c.text.cells == 0 || !c.text.sure || !same_look) return false;
         bytes += c.text.len;
         if (bytes >= limit) return false;
         k += c.text.cells;
     }
     if (k != col) return false;
-    for (k = col_; k < col; k += shown_[cell_index(line_, k)].text.cells) {
-        const ShownCell& c = shown_[cell_index(line_, k)];
+    for (k = t.col; k < col; k += shown_[cell_index(t.line, k)].text.cells) {
+        const ShownCell& c = shown_[cell_index(t.line, k)];
         put_text(c.text.utf8, c.text.len);
     }
-    col_ = col;
+    t.col = col;
     return true;
 }
 
 void Presenter::set_style(uint8_t style) {
+    Term& t = term_;
     if (style == STYLE_BLANK) {
-        if (sgr_known_ && !(sgr_ & STYLE_VISIBLE_ON_BLANK)) return;
-        style = sgr_known_ ? static_cast<uint8_t>(sgr_ & ~STYLE_VISIBLE_ON_BLANK) : STYLE_WHITE;
+        if (t.sgr_known && !(t.sgr & STYLE_VISIBLE_ON_BLANK)) return;
+        style = t.sgr_known ? static_cast<uint8_t>(t.sgr & ~STYLE_VISIBLE_ON_BLANK) : STYLE_WHITE;
     }
-    if (sgr_known_ && style == sgr_) return;
+    if (t.sgr_known && style == t.sgr) return;
     struct Flag {
         uint8_t bit;
         int on;
@@ -291,25 +468,33 @@ void Presenter::set_style(uint8_t style) {
         put_number(n);
         first = false;
     };
-    if (!sgr_known_) {
+    if (!t.sgr_known) {
         put_seq("0;");
         put_number(SGR_BG_BLACK);
         first = false;
     }
-    if (!sgr_known_ || (style & STYLE_COLOUR) != (sgr_ & STYLE_COLOUR))
+    if (!t.sgr_known || (style & STYLE_COLOUR) != (t.sgr & STYLE_COLOUR))
         param(SGR_FG + (style & STYLE_COLOUR));
     for (const Flag& f : flags) {
         bool want = style & f.bit;
-        bool have = sgr_known_ && (sgr_ & f.bit);
+        bool have = t.sgr_known && (t.sgr & f.bit);
         if (want != have) param(want ? f.on : SGR_OFF + f.on);
     }
     put_seq("m");
-    sgr_ = style;
-    sgr_known_ = true;
+    t.sgr = style;
+    t.sgr_known = true;
 }
 
+// While a frame is tried against another (present_shifted), nothing goes out: bytes past
+// the limit are dropped and the try is given up.
 void Presenter::put_seq(const char* bytes, size_t len) {
-    if (len_ + len > FRAME_BYTES) flush();
+    if (len_ + len > limit_) {
+        if (limit_ != FRAME_BYTES) {
+            over_limit_ = true;
+            return;
+        }
+        flush();
+    }
     std::memcpy(buf_ + len_, bytes, len);
     len_ += len;
 }

@@ -2,8 +2,10 @@
 //
 // It keeps what it last sent for every cell and sends only the cells that differ, with the
 // shortest cursor moves and attribute changes it knows, building the frame in one fixed
-// buffer and handing it to a byte sink in one piece. Cell content reaches the terminal only
-// as printable UTF-8; every control byte it sends is one of its own sequences.
+// buffer and handing it to a byte sink in one piece. Lines that moved by one line, as a list
+// moves, are scrolled with the terminal's scroll region when that is shorter. Cell content
+// reaches the terminal only as printable UTF-8; every control byte it sends is one of its own
+// sequences. The terminal's output is raw: a line feed moves down one line, in the same column.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +24,24 @@ class ByteSink {
     ~ByteSink() = default;
 };
 
+// Style byte of a shown cell: ANSI colour number and SGR flags; STYLE_BLANK for a blank cell,
+// whose colour does not show.
+constexpr uint8_t STYLE_COLOUR = 0x07;
+constexpr uint8_t STYLE_REVERSE = 0x08;
+constexpr uint8_t STYLE_UNDERLINE = 0x10;
+constexpr uint8_t STYLE_BLINK = 0x20;
+constexpr uint8_t STYLE_BLANK = 0x80;
+constexpr uint8_t STYLE_VISIBLE_ON_BLANK = STYLE_REVERSE | STYLE_UNDERLINE;
+
 // What a terminal cell shows, as far as the presenter has sent it.
 struct ShownCell {
     CellText text; // text.cells == 0: covered by the two-cell character to its left
     uint8_t style;
     bool operator==(const ShownCell& o) const;
 };
+
+// What the terminal should show for a cell of the screen.
+ShownCell shown_cell(const Screen& s, int line, int col);
 
 class Presenter {
   public:
@@ -42,8 +56,32 @@ class Presenter {
     size_t present(const Screen& screen, ByteSink& out);
 
   private:
+    // Lines top to bottom whose text moved by one line: up (the line below each is now on
+    // it, bottom is new) or down (the line above each is now on it, top is new).
+    struct Shift {
+        int top = 0, bottom = -1;
+        bool up = true;
+        int changed_cells = 0; // cells that differ from the last frame in place
+        bool any() const { return bottom > top; }
+    };
+    // The terminal's cursor and attributes as the bytes so far leave them.
+    struct Term {
+        int line = 0, col = 0;
+        bool cursor_known = false;
+        uint8_t sgr = 0;
+        bool sgr_known = false;
+    };
+
     void begin_full_frame();
-    void present_row(const Screen& s, int line);
+    Shift find_shift(const Screen& s) const;
+    void present_shifted(const Screen& s, const Shift& shift);
+    void scroll_lines(const Shift& shift);
+    void present_rows(const Screen& s, const Shift& shift);
+    bool line_as_last(const Screen& s, int line, int last_line) const;
+    int cells_unlike_last(const Screen& s, int line, int last_line) const;
+    void remember(const Screen& s);
+    bool cell_as_last(const Screen& s, int line, int col, int last_line) const;
+    void present_row(const Screen& s, int line, int last_line);
     void emit_cell(int line, int col, const ShownCell& cell);
     void present_cursor(const Screen& s);
     void move_to(int line, int col);
@@ -57,13 +95,21 @@ class Presenter {
 
     ShownCell shown_[CELLS];
     bool valid_ = false;
-    // The terminal's cursor and attributes as the frames so far left them.
-    int line_ = 0, col_ = 0;
-    bool cursor_known_ = false;
-    uint8_t sgr_ = 0;
-    bool sgr_known_ = false;
+    // The planes and glyphs of the last frame: a line whose planes are as they were shows as
+    // it did, while the glyphs stay the same.
+    uint16_t last_text_[CELLS];
+    uint16_t last_attr_[CELLS];
+    Glyph last_glyphs_[GLYPH_ROWS * GLYPH_COLS];
+    bool lines_known_ = false;
+    Term term_;
     enum class Visible : uint8_t { unknown, hidden, shown } visible_ = Visible::unknown;
     bool shape_sent_ = false;
+    // A frame with shifted lines is built scrolled, then, unless that is plainly shorter, cell
+    // by cell after it from the same start (from the terminal as `unshifted_` had it); the
+    // shorter of the two is kept.
+    ShownCell unshifted_[CELLS];
+    size_t limit_ = FRAME_BYTES;
+    bool over_limit_ = false;
     // The frame being built.
     ByteSink* out_ = nullptr;
     char buf_[FRAME_BYTES];

@@ -109,12 +109,26 @@ char32_t placeholder_for(uint8_t b) {
     return PLACEHOLDER;
 }
 
+// The UTF-8 goes straight into the cell's own bytes: front ends call this for every cell of
+// every frame.
 CellText make_text(char32_t cp, int cells) {
     CellText t{};
-    std::string s;
-    append_utf8(s, cp);
-    t.len = static_cast<uint8_t>(s.size());
-    for (size_t i = 0; i < s.size() && i < sizeof(t.utf8); ++i) t.utf8[i] = s[i];
+    auto byte = [](char32_t v) { return static_cast<char>(v); };
+    if (cp < 0x80) {
+        t.utf8[t.len++] = byte(cp);
+    } else if (cp < 0x800) {
+        t.utf8[t.len++] = byte(0xC0 | (cp >> 6));
+        t.utf8[t.len++] = byte(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        t.utf8[t.len++] = byte(0xE0 | (cp >> 12));
+        t.utf8[t.len++] = byte(0x80 | ((cp >> 6) & 0x3F));
+        t.utf8[t.len++] = byte(0x80 | (cp & 0x3F));
+    } else {
+        t.utf8[t.len++] = byte(0xF0 | (cp >> 18));
+        t.utf8[t.len++] = byte(0x80 | ((cp >> 12) & 0x3F));
+        t.utf8[t.len++] = byte(0x80 | ((cp >> 6) & 0x3F));
+        t.utf8[t.len++] = byte(0x80 | (cp & 0x3F));
+    }
     t.cells = static_cast<uint8_t>(cells);
     t.sure = width_is_sure(cp, cells);
     return t;

@@ -18,8 +18,8 @@
 
 namespace {
 
-// A small terminal, after xterm: cursor moves, SGR, erase, cursor modes and UTF-8 text with
-// one- and two-column characters. Anything else it is sent is recorded as an error, so a
+// A small terminal, after xterm: cursor moves, SGR, erase, scroll region, cursor modes and
+// UTF-8 text with one- and two-column characters. Anything else it is sent is recorded as an error, so a
 // byte of cell content that acts as a control shows up there.
 class TermModel {
   public:
@@ -54,8 +54,12 @@ class TermModel {
             return 1;
         }
         if (p[0] == '\n') {
-            if (line == 24) errors.push_back("line feed on the last line scrolls");
-            line = std::min(line + 1, 24);
+            if (line == 24 && top_ == 0 && bottom_ == 24)
+                errors.push_back("line feed on the last line scrolls");
+            if (line == bottom_)
+                scroll_region(true);
+            else
+                line = std::min(line + 1, 24);
             return 1;
         }
         if (p[0] < 0x20 || p[0] == 0x7f) {
@@ -66,6 +70,13 @@ class TermModel {
     }
 
     size_t escape(const unsigned char* p, size_t n) {
+        if (n >= 2 && p[1] == 'M') { // reverse index
+            if (line == top_)
+                scroll_region(false);
+            else
+                line = std::max(line - 1, 0);
+            return 2;
+        }
         if (n < 2 || p[1] != '[') {
             errors.push_back("escape that is not CSI");
             return 1;
@@ -132,6 +143,12 @@ class TermModel {
         case 'm':
             sgr(v);
             break;
+        case 'r':
+            top_ = n1 - 1;
+            bottom_ = (v.size() > 1 && v[1] > 0 ? v[1] : 25) - 1;
+            if (top_ >= bottom_ || bottom_ > 24) errors.push_back("bad scroll region");
+            line = col = 0;
+            break;
         case 'J':
             if (v[0] != 2) errors.push_back("partial erase");
             for (Cell& c : cells_)
@@ -153,6 +170,8 @@ class TermModel {
                 pen_.fg = k - 30;
             else if (k >= 40 && k <= 47)
                 pen_.bg = k - 40;
+            else if (k == 49)
+                pen_.bg = -1;
             else if (k == 7 || k == 27)
                 pen_.rev = k == 7;
             else if (k == 4 || k == 24)
@@ -190,6 +209,17 @@ class TermModel {
         return len;
     }
 
+    // The lines of the scroll region move up (or down) by one; the line brought in is blank.
+    void scroll_region(bool up) {
+        auto row = [&](int l) { return cells_.begin() + l * WIDTH; };
+        if (up)
+            std::copy(row(top_ + 1), row(bottom_ + 1), row(top_));
+        else
+            std::copy_backward(row(top_), row(bottom_), row(bottom_ + 1));
+        std::fill(row(up ? bottom_ : top_), row(up ? bottom_ : top_) + WIDTH,
+                  Cell{' ', false, -1, pen_.bg});
+    }
+
     void blank(int c) {
         Cell& cell = cells_[line * WIDTH + c];
         cell.cp = ' ';
@@ -217,6 +247,7 @@ class TermModel {
     }
 
     int amb_;
+    int top_ = 0, bottom_ = 24; // scroll region
     std::vector<Cell> cells_;
     Cell pen_;
 };

@@ -1,0 +1,23 @@
+// The real program on a pseudo-terminal: start-up time against starting `true`, peak resident
+// memory over a whole session, and its heap allocations after start-up.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+struct ProcessFigures {
+    std::string problem;      // empty when everything was measured
+    double startup_ms = 0;    // launch to the first frame on the terminal (median)
+    double true_ms = 0;       // launch of `true` to its end (median)
+    long peak_rss_kib = 0;    // VmHWM at the end of the session
+    int64_t allocations = -1; // after the first key read, over the whole session
+    int64_t startup_allocations = -1;
+    int keys = 0; // keys of the session
+};
+
+// `first_frame`: the bytes of the first frame, as the presenter sends them.
+ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
+                               const std::string& folder, const std::string& first_frame);
+
+} // namespace bench
