@@ -15,7 +15,7 @@ namespace {
 uint64_t count = 0;
 int report_fd = -2; // -2: not looked up yet, -1: none
 
-// The environment is read by hand: <cstdlib> would declare the functions defined below with an
+// The environment is read by hand: <cstdlib> would declare the functions defined below with a
 // noexcept that their definitions here lack.
 int report_to() {
     if (report_fd != -2) return report_fd;
