@@ -13,6 +13,7 @@ constexpr int RULER = 3;
 
 class EditBoss : public EditScreenTest {
   protected:
+    EditBoss() : EditScreenTest([] { edit_boss(RULER); }) {}
     void SetUp() override {
         EditScreenTest::SetUp();
         put_text(b2_rec(0) + B2_NAME, B2_NAME_SIZE, "岩城剛");
@@ -29,12 +30,6 @@ class EditBoss : public EditScreenTest {
         put_u32(r + BS_FOOD, 3000000);
         // weapons 0 and 4, plus bits 0 and 15 that are no weapon
         put_u16(r + BS_WEAPONS, 0x0040 | 0x0400 | 0x0001 | 0x8000);
-    }
-    // The screen as shown when the first key is read.
-    con::Screen open() {
-        CallResult r = call_with_keys("Esc", [] { edit_boss(RULER); });
-        EXPECT_TRUE(r.done);
-        return r.frames.empty() ? con::Screen{} : r.frames[0];
     }
 };
 
@@ -57,12 +52,8 @@ TEST_F(EditBoss, DrawsTheWholeScreenAtOpening) {
         "    所持兵器  ： 戦車     筒袖鎧   連弩",
         "                 強化騎兵 楼船     発石車",
     };
-    for (int y = 1; y <= 24; ++y)
-        EXPECT_EQ(wline(s, y), y <= int(want.size()) ? want[y - 1] : "") << "line " << y;
-    for (int y = 4; y <= 12; y += 2)
-        for (int x = 5; x <= 24; ++x)
-            EXPECT_EQ(wattr(s, x, y), (y == 8 && x >= 20 && x <= 24) ? HW_CYAN_REVERSE : HW_WHITE)
-                << x << ", " << y;
+    expect_lines(s, want);
+    expect_white_but(s, {5, 4}, {24, 12}, 2, {{20, 8}, 5});
 }
 
 TEST_F(EditBoss, WeaponCellsAreWhiteWhenOwnedAndBlueWhenNot) {
@@ -124,17 +115,11 @@ TEST_F(EditBoss, LargeAmountsShowInFull) {
     }
 }
 
-CallResult run(const std::string& keys) {
-    return call_with_keys(keys, [] { edit_boss(RULER); });
-}
-
 TEST_F(EditBoss, OpensWithFameInCyanReverse) {
     CallResult r = run("Esc");
     ASSERT_TRUE(r.done);
     ASSERT_EQ(r.frames.size(), 1u);
-    for (int x = 20; x <= 24; ++x)
-        EXPECT_EQ(wattr(r.frames[0], x, 8), HW_CYAN_REVERSE) << x;
-    EXPECT_EQ(reverse_count(r.frames[0]), 5);
+    expect_only_highlight(r.frames[0], {{20, 8}, 5});
     EXPECT_EQ(wline(r.frames[0], 8), "    名声ﾎﾟｲﾝﾄ ：    1000");
 }
 
@@ -178,24 +163,13 @@ TEST_F(EditBoss, Weapon3SetsItsBitOnly) {
 }
 
 TEST_F(EditBoss, EachFieldChangesItsOwnBytesOnly) {
-    struct Case {
-        const char* keys;
-        size_t at; // the one byte that changes
-        uint8_t value;
-    } cases[] = {
+    const ByteChange cases[] = {
         {"Left Esc", snap_bs(RULER, BS_FAME), 0xE7},                  // 999 is 0x03E7
         {"Down Right Esc", snap_bs(RULER, BS_GOLD), 0x41},            // 123457 is 0x01E241
         {"Down*2 Left Esc", snap_bs(RULER, BS_FOOD), 0xBF},           // 2999999 is 0x2DC6BF
         {"Down*3 Right Space Esc", snap_bs(RULER, BS_WEAPONS), 0xC1}, // weapon 1 is bit 7
     };
-    for (const Case& c : cases) {
-        reset();
-        std::vector<uint8_t> before = snapshot();
-        ASSERT_TRUE(run(c.keys).done) << c.keys;
-        std::vector<uint8_t> after = snapshot();
-        EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
-        EXPECT_EQ(after[c.at], c.value) << c.keys;
-    }
+    expect_each_changes_one_byte(cases);
 }
 
 TEST_F(EditBoss, AmountsStayWithinTheirBounds) {
@@ -254,12 +228,11 @@ TEST(EditBossProgram, ChangeShowsInTheListAndOnlyItsBytesAreStored) {
 
     std::string edit = std::to_string(slot) + " 2 Return Down" +
                        (lower ? " GS-Left" : " GS-Right") + " Down*2 Right Space Esc";
-    RunResult r = run_zvedit(dir.path(), edit + " Esc Esc y Esc");
-    EXPECT_EQ(r.status, EXIT_NORMAL);
-    ASSERT_GT(r.frames.size(), key_count(edit));
+    con::Screen after;
+    ASSERT_NO_FATAL_FAILURE(edit_and_store(dir.path(), edit, after));
     char shown[16];
     std::snprintf(shown, sizeof shown, " %7lu ", static_cast<unsigned long>(changed_to));
-    EXPECT_EQ(cells(r.frames[key_count(edit)], 3 + row, 30, 9), shown);
+    EXPECT_EQ(cells(after, 3 + row, 30, 9), shown);
 
     std::vector<uint8_t> expected = file;
     put_u32(&expected[gold_at], changed_to);

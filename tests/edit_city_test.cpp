@@ -13,8 +13,15 @@ namespace {
 
 constexpr int CITY = 12;
 
+// A field and its maximum at 500 and 600, in either pair.
+struct LinkedCase {
+    const char* keys;
+    uint16_t value, value_max; // after the keys
+};
+
 class EditCity : public EditScreenTest {
   protected:
+    EditCity() : EditScreenTest([] { edit_city(CITY); }) {}
     void SetUp() override {
         EditScreenTest::SetUp();
         put_text(b2_rec(0) + B2_NAME, B2_NAME_SIZE, "岩城剛");
@@ -36,11 +43,20 @@ class EditCity : public EditScreenTest {
         put_u16(r1 + C1_DEFENSE, 77);
         r2[C2_MERCHANT] = 1;
     }
-    // The screen as shown when the first key is read.
-    con::Screen open() {
-        CallResult r = call_with_keys("Esc", [] { edit_city(CITY); });
-        EXPECT_TRUE(r.done);
-        return r.frames.empty() ? con::Screen{} : r.frames[0];
+    // Each case with the field at 500 and its maximum at 600, `first_field` fields down.
+    void expect_linked(int value_off, int max_off, int first_field, const LinkedCase* cases,
+                       size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const LinkedCase& c = cases[i];
+            put_u16(c1_rec(CITY) + value_off, 500);
+            put_u16(c2_rec(CITY) + max_off, 600);
+            std::string keys;
+            for (int f = 0; f < first_field; ++f)
+                keys += "Down ";
+            ASSERT_TRUE(run(keys + c.keys + " Esc").done) << c.keys;
+            EXPECT_EQ(get_u16(c1_rec(CITY) + value_off), c.value) << c.keys;
+            EXPECT_EQ(get_u16(c2_rec(CITY) + max_off), c.value_max) << c.keys;
+        }
     }
 };
 
@@ -63,12 +79,8 @@ TEST_F(EditCity, DrawsTheWholeScreenAtOpening) {
         "    防御　　：      77",
         "    商人　　： ○",
     };
-    for (int y = 1; y <= 24; ++y)
-        EXPECT_EQ(wline(s, y), y <= int(want.size()) ? want[y - 1] : "") << "line " << y;
-    for (int y = 4; y <= 15; ++y)
-        for (int x = 5; x <= 22; ++x)
-            EXPECT_EQ(wattr(s, x, y), (y == 6 && x >= 16 && x <= 20) ? HW_CYAN_REVERSE : HW_WHITE)
-                << x << ", " << y;
+    expect_lines(s, want);
+    expect_white_but(s, {5, 4}, {22, 15}, 1, {{16, 6}, 5});
 }
 
 TEST_F(EditCity, GovernorShowsHisNameOrDashes) {
@@ -126,20 +138,14 @@ TEST_F(EditCity, MerchantShowsItsMark) {
     }
 }
 
-CallResult run(const std::string& keys) {
-    return call_with_keys(keys, [] { edit_city(CITY); });
-}
-
 TEST_F(EditCity, OpensWithPopulationInCyanReverseAndItsZerosOutside) {
     CallResult r = run("Esc");
     ASSERT_TRUE(r.done);
     ASSERT_EQ(r.frames.size(), 1u);
     const con::Screen& s = r.frames[0];
-    for (int x = 16; x <= 20; ++x)
-        EXPECT_EQ(wattr(s, x, 6), HW_CYAN_REVERSE) << x;
+    expect_only_highlight(s, {{16, 6}, 5});
     EXPECT_EQ(wattr(s, 21, 6), HW_WHITE);
     EXPECT_EQ(wattr(s, 22, 6), HW_WHITE);
-    EXPECT_EQ(reverse_count(s), 5);
     EXPECT_EQ(wline(s, 6), "    人口    ：  123400");
 }
 
@@ -168,11 +174,7 @@ TEST_F(EditCity, NumbersKeepTheirRightEdgeAfterTheEntry) {
 }
 
 TEST_F(EditCity, EachFieldChangesItsOwnBytesOnly) {
-    struct Case {
-        const char* keys;
-        size_t at; // the one byte that changes
-        uint8_t value;
-    } cases[] = {
+    const ByteChange cases[] = {
         {"Right Esc", snap_c1(CITY, C1_POPULATION), 0xD3},   // 1235 is 0x04D3
         {"Down Right Esc", snap_c1(CITY, C1_RESERVE), 0x71}, // 70001 is 0x011171
         {"Down*2 Right Esc", snap_c1(CITY, C1_SUPPORT), 9},
@@ -184,34 +186,7 @@ TEST_F(EditCity, EachFieldChangesItsOwnBytesOnly) {
         {"Down*8 Right Esc", snap_c1(CITY, C1_DEFENSE), 78},
         {"Down*9 Space Esc", snap_c2(CITY, C2_MERCHANT), 0},
     };
-    for (const Case& c : cases) {
-        reset();
-        std::vector<uint8_t> before = snapshot();
-        ASSERT_TRUE(run(c.keys).done) << c.keys;
-        std::vector<uint8_t> after = snapshot();
-        EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
-        EXPECT_EQ(after[c.at], c.value) << c.keys;
-    }
-}
-
-// A field and its maximum at 500 and 600, in either pair.
-struct LinkedCase {
-    const char* keys;
-    uint16_t value, value_max; // after the keys
-};
-
-void expect_linked(int value_off, int max_off, int first_field, const LinkedCase* cases, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const LinkedCase& c = cases[i];
-        put_u16(c1_rec(CITY) + value_off, 500);
-        put_u16(c2_rec(CITY) + max_off, 600);
-        std::string keys;
-        for (int f = 0; f < first_field; ++f)
-            keys += "Down ";
-        ASSERT_TRUE(run(keys + c.keys + " Esc").done) << c.keys;
-        EXPECT_EQ(get_u16(c1_rec(CITY) + value_off), c.value) << c.keys;
-        EXPECT_EQ(get_u16(c2_rec(CITY) + max_off), c.value_max) << c.keys;
-    }
+    expect_each_changes_one_byte(cases);
 }
 
 TEST_F(EditCity, MaximumAndValueBoundEachOther) {
@@ -310,12 +285,11 @@ TEST(EditCityProgram, ChangeShowsInTheListAndOnlyItsBytesAreStored) {
 
     std::string edit = std::to_string(slot) + " 1 Down*2 Return" + (lower ? " Left" : " Right") +
                        " Down*9 Space Esc";
-    RunResult r = run_zvedit(dir.path(), edit + " Esc Esc y Esc");
-    EXPECT_EQ(r.status, EXIT_NORMAL);
-    ASSERT_GT(r.frames.size(), key_count(edit));
+    con::Screen after;
+    ASSERT_NO_FATAL_FAILURE(edit_and_store(dir.path(), edit, after));
     char shown[16];
     std::snprintf(shown, sizeof shown, " %5u00 ", static_cast<unsigned>(changed_to));
-    EXPECT_EQ(cells(r.frames[key_count(edit)], 3 + city, 22, 9), shown);
+    EXPECT_EQ(cells(after, 3 + city, 22, 9), shown);
 
     std::vector<uint8_t> expected = file;
     put_u16(&expected[population_at], changed_to);

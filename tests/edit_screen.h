@@ -2,6 +2,7 @@
 #pragma once
 #include <cstring>
 #include <gtest/gtest.h>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,24 +19,6 @@ constexpr uint8_t HW_BLUE = con::HW_SHOWN | 0x20;
 constexpr uint8_t HW_CYAN_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 0xA0;
 constexpr uint8_t HW_WHITE_REVERSE = HW_WHITE | con::HW_REVERSE;
 constexpr uint8_t HW_BLUE_REVERSE = HW_BLUE | con::HW_REVERSE;
-
-// Zero-filled tables and a fresh screen with the editor's text window.
-class EditScreenTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(alloc_tables());
-        tvram = tvram_base();
-        con::reset_screen();
-        window(1, 2, 80, 25);
-        textattr(ATTR_WHITE);
-    }
-    void TearDown() override { free_tables(); }
-    // Start a case of a table afresh.
-    void reset() {
-        TearDown();
-        SetUp();
-    }
-};
 
 // Writes UTF-8 text as Shift-JIS into a field, with its NUL when it fits.
 inline void put_text(uint8_t* field, size_t size, const char* utf8) {
@@ -94,7 +77,9 @@ inline void expect_walk(const CallResult& r, const std::vector<Highlight>& want)
 }
 
 // Every byte of the tables, to see exactly what a run changed.
-inline std::vector<uint8_t> snapshot() { return zvtest::tables_image(); }
+inline std::vector<uint8_t> snapshot() {
+    return zvtest::tables_image();
+}
 
 // Where a field of a record lies in a snapshot.
 inline size_t snap_c1(int i, int off) {
@@ -165,6 +150,92 @@ inline int present_ruler(const std::vector<uint8_t>& f, int slot, int n) {
 // Keys in a script.
 inline size_t key_count(const std::string& script) {
     return con::parse_keys(script).size();
+}
+
+// Lines of the text window: the screen below its title line.
+constexpr int WINDOW_LINES = con::ROWS - 1;
+
+// A screen routine under test, opening one record's edit screen.
+using Routine = void (*)();
+
+// One run's keys and the one byte of the tables they change, with its value after.
+struct ByteChange {
+    const char* keys;
+    size_t at; // snapshot position
+    uint8_t value;
+};
+
+// Zero-filled tables and a fresh screen with the editor's text window, and the screen
+// routine run on keys.
+class EditScreenTest : public ::testing::Test {
+  protected:
+    explicit EditScreenTest(Routine routine) : routine_(routine) {}
+    void SetUp() override {
+        ASSERT_TRUE(alloc_tables());
+        tvram = tvram_base();
+        con::reset_screen();
+        window(1, 2, 80, 25);
+        textattr(ATTR_WHITE);
+    }
+    void TearDown() override { free_tables(); }
+    // Start a case of a table afresh.
+    void reset() {
+        TearDown();
+        SetUp();
+    }
+    CallResult run(const std::string& keys) const { return call_with_keys(keys, routine_); }
+    // The screen as shown when the first key is read.
+    con::Screen open() const {
+        CallResult r = run("Esc");
+        EXPECT_TRUE(r.done);
+        return r.frames.empty() ? con::Screen{} : r.frames[0];
+    }
+    // Each case, run on fresh tables, changes its one byte and no other.
+    void expect_each_changes_one_byte(std::span<const ByteChange> cases) {
+        for (const ByteChange& c : cases) {
+            reset();
+            std::vector<uint8_t> before = snapshot();
+            ASSERT_TRUE(run(c.keys).done) << c.keys;
+            std::vector<uint8_t> after = snapshot();
+            EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
+            EXPECT_EQ(after[c.at], c.value) << c.keys;
+        }
+    }
+
+  private:
+    Routine routine_;
+};
+
+// The window's lines read as `want`, the lines past its end blank.
+inline void expect_lines(const con::Screen& s, const std::vector<std::string>& want) {
+    for (int y = 1; y <= WINDOW_LINES; ++y)
+        EXPECT_EQ(wline(s, y), y <= int(want.size()) ? want[y - 1] : "") << "line " << y;
+}
+
+// Columns from.x to to.x of every `step`-th line from from.y to to.y are white, but for the
+// field highlighted in cyan reverse.
+inline void expect_white_but(const con::Screen& s, Pos from, Pos to, int step, Highlight field) {
+    for (int y = from.y; y <= to.y; y += step)
+        for (int x = from.x; x <= to.x; ++x) {
+            bool in_field = y == field.at.y && x >= field.at.x && x < field.at.x + field.width;
+            EXPECT_EQ(wattr(s, x, y), in_field ? HW_CYAN_REVERSE : HW_WHITE) << x << ", " << y;
+        }
+}
+
+// The field, and only it, is highlighted in cyan reverse.
+inline void expect_only_highlight(const con::Screen& s, Highlight field) {
+    for (int x = field.at.x; x < field.at.x + field.width; ++x)
+        EXPECT_EQ(wattr(s, x, field.at.y), HW_CYAN_REVERSE) << x;
+    EXPECT_EQ(reverse_count(s), field.width);
+}
+
+// Runs the whole program on `folder` through `edit`, then out of the lists storing the change:
+// the screen shown at the key after `edit`.
+inline void edit_and_store(const std::string& folder, const std::string& edit, con::Screen& after) {
+    RunResult r = run_zvedit(folder, edit + " Esc Esc y Esc");
+    EXPECT_EQ(r.status, EXIT_NORMAL);
+    ASSERT_GT(r.frames.size(), key_count(edit));
+    after = r.frames[key_count(edit)];
 }
 
 } // namespace zvtest

@@ -14,6 +14,7 @@ constexpr int GENERAL = 7;
 
 class EditUnit : public EditScreenTest {
   protected:
+    EditUnit() : EditScreenTest([] { edit_unit(GENERAL); }) {}
     void SetUp() override {
         EditScreenTest::SetUp();
         put_text(c2_rec(0) + C2_NAME, C2_NAME_SIZE, "白沢");
@@ -37,12 +38,6 @@ class EditUnit : public EditScreenTest {
         // formations 0, 3 and 11, plus bits 0 and 14 that are no formation
         put_u16(r2 + B2_FORMATIONS, 0x0002 | 0x0010 | 0x1000 | 0x0001 | 0x4000);
         put_u32(r1 + B1_SPECIALS, 0x80000201); // specials 0, 9 and 31
-    }
-    // The screen as shown when the first key is read.
-    con::Screen open() {
-        CallResult r = call_with_keys("Esc", [] { edit_unit(GENERAL); });
-        EXPECT_TRUE(r.done);
-        return r.frames.empty() ? con::Screen{} : r.frames[0];
     }
 };
 
@@ -74,12 +69,8 @@ TEST_F(EditUnit, DrawsTheWholeScreenAtOpening) {
         "",
         "",
     };
-    for (int y = 1; y <= 24; ++y)
-        EXPECT_EQ(wline(s, y), want[y - 1]) << "line " << y;
-    for (int y = 2; y <= 13; ++y)
-        for (int x = 5; x <= 20; ++x)
-            EXPECT_EQ(wattr(s, x, y), (y == 4 && x >= 18 && x <= 20) ? HW_CYAN_REVERSE : HW_WHITE)
-                << x << ", " << y;
+    expect_lines(s, want);
+    expect_white_but(s, {5, 2}, {20, 13}, 1, {{18, 4}, 3});
 }
 
 TEST_F(EditUnit, GridCellsAreWhiteWhenSetAndBlueWhenClear) {
@@ -153,17 +144,11 @@ TEST_F(EditUnit, CountsTheSetSpecialsAtEveryOpening) {
     }
 }
 
-CallResult run(const std::string& keys) {
-    return call_with_keys(keys, [] { edit_unit(GENERAL); });
-}
-
 TEST_F(EditUnit, OpensWithWarInCyanReverse) {
     CallResult r = run("Esc");
     ASSERT_TRUE(r.done);
     ASSERT_EQ(r.frames.size(), 1u);
-    for (int x = 18; x <= 20; ++x)
-        EXPECT_EQ(wattr(r.frames[0], x, 4), HW_CYAN_REVERSE);
-    EXPECT_EQ(reverse_count(r.frames[0]), 3);
+    expect_only_highlight(r.frames[0], {{18, 4}, 3});
     EXPECT_EQ(wline(r.frames[0], 4), "    武力　  ：    87");
 }
 
@@ -190,11 +175,7 @@ TEST_F(EditUnit, FormationCursorStartsOnEntryZeroOnReturn) {
 }
 
 TEST_F(EditUnit, EachFieldChangesItsOwnBytesOnly) {
-    struct Case {
-        const char* keys;
-        size_t at; // the one byte that changes
-        uint8_t value;
-    } cases[] = {
+    const ByteChange cases[] = {
         {"Right Esc", snap_b1(GENERAL, B1_WAR), 88},
         {"Down Right Esc", snap_b1(GENERAL, B1_INTEL), 46},
         {"Down*2 Right Esc", snap_b1(GENERAL, B1_POLITICS), 4},
@@ -210,14 +191,7 @@ TEST_F(EditUnit, EachFieldChangesItsOwnBytesOnly) {
         // special 2 is bit 2 of the low byte
         {"Down*11 Right*2 Space Esc", snap_b1(GENERAL, B1_SPECIALS), 0x05},
     };
-    for (const Case& c : cases) {
-        reset();
-        std::vector<uint8_t> before = snapshot();
-        ASSERT_TRUE(run(c.keys).done) << c.keys;
-        std::vector<uint8_t> after = snapshot();
-        EXPECT_EQ(changed(before, after), std::vector<size_t>{c.at}) << c.keys;
-        EXPECT_EQ(after[c.at], c.value) << c.keys;
-    }
+    expect_each_changes_one_byte(cases);
 }
 
 TEST_F(EditUnit, EscFromAnyFieldClosesKeepingChanges) {
@@ -276,12 +250,11 @@ TEST(EditUnitProgram, ChangeShowsInTheListAndOnlyItsBytesAreStored) {
 
     std::string edit = std::to_string(slot) + " 3 Down Return" + (lower ? " S-Left" : " S-Right") +
                        " Down*10 Space Esc";
-    RunResult r = run_zvedit(dir.path(), edit + " Esc Esc y Esc");
-    EXPECT_EQ(r.status, EXIT_NORMAL);
-    ASSERT_GT(r.frames.size(), key_count(edit));
+    con::Screen after;
+    ASSERT_NO_FATAL_FAILURE(edit_and_store(dir.path(), edit, after));
     char shown[16];
     std::snprintf(shown, sizeof shown, " %3u ", static_cast<unsigned>(changed_to));
-    EXPECT_EQ(cells(r.frames[key_count(edit)], 3 + row, 27, 5), shown);
+    EXPECT_EQ(cells(after, 3 + row, 27, 5), shown);
 
     std::vector<uint8_t> expected = file;
     expected[war_at] = changed_to;

@@ -3,10 +3,8 @@
 // bytes such a move takes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,261 +14,21 @@
 #include "console/sjis.h"
 #include "console/sjtext.h"
 #include "tests/harness.h"
+#include "tests/term_model.h"
 #include "tools/demo_data.h"
 
 namespace {
 
-// A terminal after xterm with the choices where terminals differ: what a line brought in by a
-// scroll or an erase is filled with, whether setting the scroll region homes the cursor, how
-// wide East Asian ambiguous characters are, and its size. Autowrap is off, as the terminal
-// front end sets it. Anything it does not know is recorded as an error.
-class Terminal {
-  public:
-    struct Kind {
-        const char* name;
-        int cols, rows;
-        int ambiguous;     // columns of an East Asian ambiguous character
-        bool erase_in_pen; // erased cells take the colours and flags set, not the defaults
-        bool region_homes; // setting the scroll region moves the cursor to the top left
-    };
-    struct Cell {
-        char32_t cp = ' ';
-        bool cont = false; // right column of a two-column character
-        int fg = -1, bg = -1;
-        bool rev = false, ul = false, blink = false;
-    };
-
-    explicit Terminal(const Kind& k)
-        : kind_(k), bottom_(k.rows - 1), cells_(static_cast<size_t>(k.cols * k.rows)) {}
-
-    void feed(const std::string& bytes) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        for (size_t i = 0; i < bytes.size();)
-            i += step(p + i, bytes.size() - i);
-    }
-
-    const Cell& at(int l, int c) const { return cells_[static_cast<size_t>(l * kind_.cols + c)]; }
-    const Kind& kind() const { return kind_; }
-    int line = 0, col = 0;
-    bool visible = true;
-    std::vector<std::string> errors;
-
-  private:
-    Cell& cell(int l, int c) { return cells_[static_cast<size_t>(l * kind_.cols + c)]; }
-
-    bool region_set() const { return top_ > 0 || bottom_ < kind_.rows - 1; }
-
-    Cell erased() const {
-        Cell c;
-        if (kind_.erase_in_pen) {
-            c = pen_;
-            c.cp = ' ';
-            c.cont = false;
-        }
-        return c;
-    }
-
-    void scroll(bool up) {
-        auto row = [&](int l) { return cells_.begin() + l * kind_.cols; };
-        if (up)
-            std::copy(row(top_ + 1), row(bottom_ + 1), row(top_));
-        else
-            std::copy_backward(row(top_), row(bottom_), row(bottom_ + 1));
-        int fresh = up ? bottom_ : top_;
-        std::fill(row(fresh), row(fresh) + kind_.cols, erased());
-    }
-
-    size_t step(const unsigned char* p, size_t n) {
-        if (p[0] == 0x1b) return escape(p, n);
-        if (p[0] == '\r') {
-            col = 0;
-        } else if (p[0] == '\n') {
-            if (line == bottom_ && region_set())
-                scroll(true);
-            else if (line == kind_.rows - 1)
-                errors.push_back("line feed on the last line scrolls the terminal");
-            else
-                ++line;
-        } else if (p[0] < 0x20 || p[0] == 0x7f) {
-            errors.push_back("control byte " + std::to_string(p[0]));
-        } else {
-            return text(p, n);
-        }
-        return 1;
-    }
-
-    size_t escape(const unsigned char* p, size_t n) {
-        if (n >= 2 && p[1] == 'M') { // reverse index
-            if (line == top_ && region_set())
-                scroll(false);
-            else if (line == 0)
-                errors.push_back("reverse index on the first line scrolls the terminal");
-            else
-                --line;
-            return 2;
-        }
-        if (n < 2 || p[1] != '[') {
-            errors.push_back("escape that is not CSI");
-            return 1;
-        }
-        size_t i = 2;
-        std::string params;
-        while (i < n && p[i] >= 0x20 && p[i] <= 0x3f)
-            params += static_cast<char>(p[i++]);
-        if (i == n) {
-            errors.push_back("unfinished CSI");
-            return n;
-        }
-        csi(params, static_cast<char>(p[i]));
-        return i + 1;
-    }
-
-    static std::vector<int> numbers(const std::string& s) {
-        std::vector<int> v;
-        for (size_t at = 0; at <= s.size();) {
-            size_t semi = std::min(s.find(';', at), s.size());
-            v.push_back(semi > at ? std::stoi(s.substr(at, semi - at)) : 0);
-            at = semi + 1;
-        }
-        return v;
-    }
-
-    void csi(const std::string& params, char final) {
-        if (params == "?25" && (final == 'h' || final == 'l')) {
-            visible = final == 'h';
-            return;
-        }
-        if (params == "2 " && final == 'q') return;
-        if (params.find_first_not_of("0123456789;") != std::string::npos) {
-            errors.push_back("CSI " + params + final);
-            return;
-        }
-        std::vector<int> v = numbers(params);
-        int n1 = std::max(v[0], 1);
-        int n2 = v.size() > 1 && v[1] > 0 ? v[1] : 0;
-        switch (final) {
-        case 'H':
-            line = n1 - 1;
-            col = std::max(n2, 1) - 1;
-            break;
-        case 'G':
-            col = n1 - 1;
-            break;
-        case 'A':
-            line -= n1;
-            break;
-        case 'B':
-            line += n1;
-            break;
-        case 'C':
-            col += n1;
-            break;
-        case 'D':
-            col -= n1;
-            break;
-        case 'm':
-            sgr(v);
-            break;
-        case 'J':
-            if (v[0] != 2) errors.push_back("partial erase");
-            std::fill(cells_.begin(), cells_.end(), erased());
-            break;
-        case 'r':
-            top_ = n1 - 1;
-            bottom_ = (n2 > 0 ? n2 : kind_.rows) - 1;
-            if (top_ >= bottom_ || bottom_ >= kind_.rows) errors.push_back("bad scroll region");
-            if (kind_.region_homes) line = col = 0;
-            break;
-        default:
-            errors.push_back(std::string("CSI final ") + final);
-        }
-        if (line < 0 || line >= kind_.rows || col < 0 || col >= kind_.cols)
-            errors.push_back("cursor off the terminal");
-        line = std::clamp(line, 0, kind_.rows - 1);
-        col = std::clamp(col, 0, kind_.cols - 1);
-    }
-
-    void sgr(const std::vector<int>& v) {
-        for (int k : v) {
-            if (k == 0)
-                pen_ = Cell{};
-            else if (k >= 30 && k <= 37)
-                pen_.fg = k - 30;
-            else if (k >= 40 && k <= 47)
-                pen_.bg = k - 40;
-            else if (k == 49)
-                pen_.bg = -1;
-            else if (k == 7 || k == 27)
-                pen_.rev = k == 7;
-            else if (k == 4 || k == 24)
-                pen_.ul = k == 4;
-            else if (k == 5 || k == 25)
-                pen_.blink = k == 5;
-            else
-                errors.push_back("SGR " + std::to_string(k));
-        }
-    }
-
-    int width(char32_t cp) const {
-        if (cp < 0x7f || (cp >= 0xff61 && cp <= 0xff9f)) return 1;
-        if ((cp >= 0x3000 && cp <= 0x303e) || (cp >= 0x3041 && cp <= 0x33ff) ||
-            (cp >= 0x4e00 && cp <= 0x9fff) || (cp >= 0xff01 && cp <= 0xff60))
-            return 2;
-        return kind_.ambiguous;
-    }
-
-    size_t text(const unsigned char* p, size_t n) {
-        size_t len = p[0] < 0x80 ? 1 : (p[0] & 0xe0) == 0xc0 ? 2 : (p[0] & 0xf0) == 0xe0 ? 3 : 4;
-        if (len > n) {
-            errors.push_back("cut UTF-8");
-            return n;
-        }
-        char32_t cp = len == 1 ? p[0] : p[0] & (0x7f >> len);
-        for (size_t i = 1; i < len; ++i)
-            cp = cp << 6 | (p[i] & 0x3f);
-        int w = width(cp);
-        if (col + w > kind_.cols) {
-            errors.push_back("text past the right edge");
-            return len;
-        }
-        for (int c = col; c < col + w; ++c) { // overwriting half a wide character blanks it
-            if (cell(line, c).cont && c > 0) cell(line, c - 1).cp = ' ';
-            if (c + 1 < kind_.cols && cell(line, c + 1).cont) cell(line, c + 1) = Cell{};
-        }
-        Cell put = pen_;
-        put.cp = cp;
-        cell(line, col) = put;
-        if (w == 2) {
-            put.cont = true;
-            cell(line, col + 1) = put;
-        }
-        col = std::min(col + w, kind_.cols - 1); // autowrap off: the cursor stays in the last
-        return len;
-    }
-
-    Kind kind_;
-    int top_ = 0, bottom_;
-    std::vector<Cell> cells_;
-    Cell pen_;
-};
+using zvtest::ansi_colour;
+using zvtest::first_char;
+using zvtest::Terminal;
 
 const Terminal::Kind KINDS[] = {
-    {"xterm-like", 80, 25, 1, true, true},
-    {"defaults on erase, wide ambiguous", 80, 25, 2, false, false},
-    {"larger than the screen", 100, 30, 1, true, false},
-    {"larger, wide ambiguous, homing", 92, 27, 2, false, true},
+    {"xterm-like", 80, 25, 1, Terminal::Fill::pen, true},
+    {"defaults on erase, wide ambiguous", 80, 25, 2, Terminal::Fill::defaults, false},
+    {"larger than the screen", 100, 30, 1, Terminal::Fill::pen, false},
+    {"larger, wide ambiguous, homing", 92, 27, 2, Terminal::Fill::defaults, true},
 };
-
-char32_t first_char(const con::CellText& t) {
-    const auto* p = reinterpret_cast<const unsigned char*>(t.utf8);
-    if (p[0] < 0x80) return p[0];
-    if ((p[0] & 0xe0) == 0xc0) return (p[0] & 0x1f) << 6 | (p[1] & 0x3f);
-    return (p[0] & 0x0f) << 12 | (p[1] & 0x3f) << 6 | (p[2] & 0x3f);
-}
-
-int ansi_colour(uint8_t hw) {
-    return ((hw >> 5) & 1) * 4 + ((hw >> 6) & 1) * 1 + ((hw >> 7) & 1) * 2;
-}
 
 // The terminal shows the emulated screen cell for cell, on black, and nothing else: the
 // columns and lines beyond the screen keep the terminal's own background.
@@ -300,29 +58,9 @@ void expect_shows(const Terminal& t, const con::Screen& s) {
     }
 }
 
-struct Rig {
-    std::unique_ptr<con::Presenter> presenter = std::make_unique<con::Presenter>();
-    std::vector<Terminal> terms;
-    Rig() {
-        for (const Terminal::Kind& k : KINDS)
-            terms.emplace_back(k);
-    }
-    size_t present() {
-        struct Sink final : con::ByteSink {
-            std::string out;
-            void write(const char* b, size_t n) override { out.append(b, n); }
-        } sink;
-        size_t n = presenter->present(con::screen(), sink);
-        for (Terminal& t : terms)
-            t.feed(sink.out);
-        last = sink.out;
-        return n;
-    }
-    void check() {
-        for (const Terminal& t : terms)
-            expect_shows(t, con::screen());
-    }
-    std::string last;
+// Presents frames to every kind of terminal.
+struct Rig : zvtest::PresentRig {
+    Rig() : PresentRig(KINDS, expect_shows) {}
 };
 
 // List geometry: rows on screen lines 4 to 23, the moved rectangle columns 1 to 75.
@@ -597,8 +335,7 @@ TEST(PresentScroll, RegionIsGivenBackInTheSameFrame) {
     size_t set = rig.last.find("\x1b[4;");
     ASSERT_NE(set, std::string::npos) << "a scroll region over the list rows";
     EXPECT_NE(rig.last.find("\x1b[r", set), std::string::npos);
-    for (Terminal& t : rig.terms)
-        t.feed("\x1b[23H\n\n");
+    rig.feed("\x1b[23H\n\n");
     rig.check();
 }
 

@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "console/conio.h"
 #include "console/frontend.h"
@@ -14,276 +10,33 @@
 #include "console/sjis.h"
 #include "console/sjtext.h"
 #include "harness.h"
+#include "term_model.h"
 #include "tools/demo_data.h"
 
 namespace {
 
-// A small terminal, after xterm: cursor moves, SGR, erase, scroll region, cursor modes and
-// UTF-8 text with one- and two-column characters. Anything else it is sent is recorded as an error, so a
-// byte of cell content that acts as a control shows up there.
-class TermModel {
-  public:
-    struct Cell {
-        char32_t cp = ' ';
-        bool cont = false; // right column of a two-column character
-        int fg = -1, bg = -1;
-        bool rev = false, ul = false, blink = false;
-    };
-    static constexpr int WIDTH = 84; // wider than the screen: nothing may land beyond it
+using zvtest::ansi_colour;
+using zvtest::first_char;
+using zvtest::Terminal;
 
-    explicit TermModel(int ambiguous_width) : amb_(ambiguous_width), cells_(WIDTH * 25) {}
-
-    void feed(const std::string& bytes) {
-        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-        size_t n = bytes.size();
-        for (size_t i = 0; i < n;)
-            i += step(p + i, n - i);
-    }
-
-    const Cell& at(int line, int col) const { return cells_[line * WIDTH + col]; }
-    int line = 0, col = 0;
-    bool visible = true;
-    int cursor_style = 0;
-    std::vector<std::string> errors;
-
-  private:
-    size_t step(const unsigned char* p, size_t n) {
-        if (p[0] == 0x1b) return escape(p, n);
-        if (p[0] == '\r') {
-            col = 0;
-            return 1;
-        }
-        if (p[0] == '\n') {
-            if (line == 24 && top_ == 0 && bottom_ == 24)
-                errors.push_back("line feed on the last line scrolls");
-            if (line == bottom_)
-                scroll_region(true);
-            else
-                line = std::min(line + 1, 24);
-            return 1;
-        }
-        if (p[0] < 0x20 || p[0] == 0x7f) {
-            errors.push_back("control byte " + std::to_string(p[0]));
-            return 1;
-        }
-        return text(p, n);
-    }
-
-    size_t escape(const unsigned char* p, size_t n) {
-        if (n >= 2 && p[1] == 'M') { // reverse index
-            if (line == top_)
-                scroll_region(false);
-            else
-                line = std::max(line - 1, 0);
-            return 2;
-        }
-        if (n < 2 || p[1] != '[') {
-            errors.push_back("escape that is not CSI");
-            return 1;
-        }
-        size_t i = 2;
-        std::string params;
-        while (i < n && p[i] >= 0x20 && p[i] <= 0x3f)
-            params += static_cast<char>(p[i++]);
-        if (i == n) {
-            errors.push_back("unfinished CSI");
-            return n;
-        }
-        csi(params, static_cast<char>(p[i]));
-        return i + 1;
-    }
-
-    static std::vector<int> numbers(const std::string& s) {
-        std::vector<int> v;
-        size_t at = 0;
-        while (at <= s.size()) {
-            size_t semi = s.find(';', at);
-            if (semi == std::string::npos) semi = s.size();
-            v.push_back(semi > at ? std::stoi(s.substr(at, semi - at)) : 0);
-            at = semi + 1;
-        }
-        return v;
-    }
-
-    void csi(const std::string& params, char final) {
-        if (params == "?25" && (final == 'h' || final == 'l')) {
-            visible = final == 'h';
-            return;
-        }
-        if (params == "2 " && final == 'q') {
-            cursor_style = 2;
-            return;
-        }
-        if (params.find_first_not_of("0123456789;") != std::string::npos) {
-            errors.push_back("CSI " + params + final);
-            return;
-        }
-        std::vector<int> v = numbers(params);
-        int n1 = v[0] == 0 ? 1 : v[0];
-        switch (final) {
-        case 'H':
-            line = n1 - 1;
-            col = (v.size() > 1 && v[1] > 0 ? v[1] : 1) - 1;
-            break;
-        case 'G':
-            col = n1 - 1;
-            break;
-        case 'A':
-            line -= n1;
-            break;
-        case 'B':
-            line += n1;
-            break;
-        case 'C':
-            col += n1;
-            break;
-        case 'D':
-            col -= n1;
-            break;
-        case 'm':
-            sgr(v);
-            break;
-        case 'r':
-            top_ = n1 - 1;
-            bottom_ = (v.size() > 1 && v[1] > 0 ? v[1] : 25) - 1;
-            if (top_ >= bottom_ || bottom_ > 24) errors.push_back("bad scroll region");
-            line = col = 0;
-            break;
-        case 'J':
-            if (v[0] != 2) errors.push_back("partial erase");
-            for (Cell& c : cells_)
-                c = Cell{' ', false, -1, pen_.bg};
-            break;
-        default:
-            errors.push_back(std::string("CSI final ") + final);
-        }
-        if (line < 0 || line > 24 || col < 0 || col >= WIDTH) errors.push_back("cursor off screen");
-        line = std::clamp(line, 0, 24);
-        col = std::clamp(col, 0, WIDTH - 1);
-    }
-
-    void sgr(const std::vector<int>& v) {
-        for (int k : v) {
-            if (k == 0)
-                pen_ = Cell{};
-            else if (k >= 30 && k <= 37)
-                pen_.fg = k - 30;
-            else if (k >= 40 && k <= 47)
-                pen_.bg = k - 40;
-            else if (k == 49)
-                pen_.bg = -1;
-            else if (k == 7 || k == 27)
-                pen_.rev = k == 7;
-            else if (k == 4 || k == 24)
-                pen_.ul = k == 4;
-            else if (k == 5 || k == 25)
-                pen_.blink = k == 5;
-            else
-                errors.push_back("SGR " + std::to_string(k));
-        }
-    }
-
-    int width(char32_t cp) const {
-        if (cp < 0x7f || (cp >= 0xff61 && cp <= 0xff9f)) return 1;
-        if ((cp >= 0x3000 && cp <= 0x303e) || (cp >= 0x3041 && cp <= 0x33ff) ||
-            (cp >= 0x4e00 && cp <= 0x9fff) || (cp >= 0xff01 && cp <= 0xff60) ||
-            (cp >= 0xffe0 && cp <= 0xffe6))
-            return 2;
-        return amb_;
-    }
-
-    size_t text(const unsigned char* p, size_t n) {
-        size_t len = p[0] < 0x80 ? 1 : (p[0] & 0xe0) == 0xc0 ? 2 : (p[0] & 0xf0) == 0xe0 ? 3 : 4;
-        if (p[0] >= 0x80 && p[0] < 0xc2) len = 0;
-        char32_t cp = len == 1 ? p[0] : p[0] & (0x7f >> len);
-        for (size_t i = 1; i < len; ++i) {
-            if (i >= n || (p[i] & 0xc0) != 0x80) len = 0;
-            if (len != 0) cp = cp << 6 | (p[i] & 0x3f);
-        }
-        if (len == 0) {
-            errors.push_back("bad UTF-8");
-            return 1;
-        }
-        if (cp >= 0x80 && cp <= 0x9f) errors.push_back("C1 control");
-        put(cp, width(cp));
-        return len;
-    }
-
-    // The lines of the scroll region move up (or down) by one; the line brought in is blank.
-    void scroll_region(bool up) {
-        auto row = [&](int l) { return cells_.begin() + l * WIDTH; };
-        if (up)
-            std::copy(row(top_ + 1), row(bottom_ + 1), row(top_));
-        else
-            std::copy_backward(row(top_), row(bottom_), row(bottom_ + 1));
-        std::fill(row(up ? bottom_ : top_), row(up ? bottom_ : top_) + WIDTH,
-                  Cell{' ', false, -1, pen_.bg});
-    }
-
-    void blank(int c) {
-        Cell& cell = cells_[line * WIDTH + c];
-        cell.cp = ' ';
-        cell.cont = false;
-    }
-
-    void put(char32_t cp, int w) {
-        if (col + w > WIDTH) {
-            errors.push_back("text past the right edge");
-            return;
-        }
-        Cell* row = &cells_[line * WIDTH];
-        for (int c = col; c < col + w; ++c) { // overwriting half a wide character blanks it
-            if (row[c].cont && c > 0) blank(c - 1);
-            if (c + 1 < WIDTH && row[c + 1].cont) blank(c + 1);
-        }
-        Cell cell = pen_;
-        cell.cp = cp;
-        row[col] = cell;
-        if (w == 2) {
-            cell.cont = true;
-            row[col + 1] = cell;
-        }
-        col = std::min(col + w, WIDTH - 1);
-    }
-
-    int amb_;
-    int top_ = 0, bottom_ = 24; // scroll region
-    std::vector<Cell> cells_;
-    Cell pen_;
+// Terminals as big as the screen and four columns wider (nothing may land beyond the screen),
+// one drawing East Asian ambiguous characters one column wide, one drawing them two wide.
+const Terminal::Kind KINDS[] = {
+    {"ambiguous narrow", con::COLS + 4, con::ROWS, 1, Terminal::Fill::background, true},
+    {"ambiguous wide", con::COLS + 4, con::ROWS, 2, Terminal::Fill::background, true},
 };
 
-class StringSink : public con::ByteSink {
-  public:
-    void write(const char* bytes, size_t len) override {
-        out.append(bytes, len);
-        ++writes;
-    }
-    std::string out;
-    int writes = 0;
-};
-
-char32_t first_char(const con::CellText& t) {
-    std::string s(t.utf8, t.len);
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    if (p[0] < 0x80) return p[0];
-    if ((p[0] & 0xe0) == 0xc0) return (p[0] & 0x1f) << 6 | (p[1] & 0x3f);
-    return (p[0] & 0x0f) << 12 | (p[1] & 0x3f) << 6 | (p[2] & 0x3f);
-}
-
-int ansi_colour(uint8_t hw) {
-    return ((hw >> 5) & 1) * 4 + ((hw >> 6) & 1) * 1 + ((hw >> 7) & 1) * 2;
-}
-
-// The model shows what the emulated screen holds: every character in its cell, on black,
+// The terminal shows what the emulated screen holds: every character in its cell, on black,
 // with its colour and attributes; secret cells blank; nothing beyond the 80 columns.
-void expect_shows(const TermModel& m, const con::Screen& s, int amb) {
+void expect_shows(const Terminal& m, const con::Screen& s) {
+    int amb = m.kind().ambiguous;
     EXPECT_TRUE(m.errors.empty()) << m.errors.front();
     for (int line = 0; line < con::ROWS; ++line) {
         for (int col = 0; col < con::COLS; ++col) {
             SCOPED_TRACE("amb " + std::to_string(amb) + ", line " + std::to_string(line) +
                          ", col " + std::to_string(col));
             con::CellText t = con::cell_text(s, line, col);
-            const TermModel::Cell& got = m.at(line, col);
+            const Terminal::Cell& got = m.at(line, col);
             if (!t.sure && t.cells == 1 && amb == 2) continue; // drawn wide, then covered
             EXPECT_EQ(got.bg, 0) << "background not black";
             if (t.cells == 0) {
@@ -308,7 +61,7 @@ void expect_shows(const TermModel& m, const con::Screen& s, int amb) {
             EXPECT_EQ(got.ul, (hw & con::HW_UNDERLINE) != 0);
             EXPECT_EQ(got.blink, (hw & con::HW_BLINK) != 0);
         }
-        for (int col = con::COLS + 1; col < TermModel::WIDTH; ++col)
+        for (int col = con::COLS + 1; col < m.kind().cols; ++col)
             EXPECT_EQ(m.at(line, col).cp, U' ') << "line " << line << " beyond the screen";
     }
     if (s.cursor_shape == con::CursorShape::block) {
@@ -321,27 +74,9 @@ void expect_shows(const TermModel& m, const con::Screen& s, int amb) {
     }
 }
 
-// Presents frames to two models: one whose terminal draws East Asian ambiguous characters
-// one column wide, one that draws them two wide.
-struct Rig {
-    std::unique_ptr<con::Presenter> presenter = std::make_unique<con::Presenter>();
-    TermModel narrow{1}, wide{2};
-    std::string last;
-
-    size_t present() {
-        StringSink sink;
-        size_t n = presenter->present(con::screen(), sink);
-        EXPECT_EQ(n, sink.out.size());
-        EXPECT_LE(sink.writes, 1) << "a frame goes out in one write";
-        narrow.feed(sink.out);
-        wide.feed(sink.out);
-        last = sink.out;
-        return n;
-    }
-    void check() {
-        expect_shows(narrow, con::screen(), 1);
-        expect_shows(wide, con::screen(), 2);
-    }
+// Presents frames to both kinds of terminal.
+struct Rig : zvtest::PresentRig {
+    Rig() : PresentRig(KINDS, expect_shows) {}
 };
 
 void print_at(int x, int y, int attr, const char* text) {
@@ -561,8 +296,7 @@ TEST(Present, InvalidateRedrawsEverything) {
     size_t first = rig.last.size();
     rig.presenter->invalidate();
     const char junk[] = "\x1b[1;82Hzz\x1b[5;5Hjunk\x1b[7mjunk\x1b[3;1H\x1b[0m"; // what a shell left
-    rig.narrow.feed(junk);
-    rig.wide.feed(junk);
+    rig.feed(junk);
     EXPECT_EQ(rig.present(), first);
     rig.check();
 }
