@@ -11,6 +11,7 @@ constexpr uint8_t FINAL_FIRST = 0x40, FINAL_LAST = 0x7E;
 constexpr uint8_t INNER_FIRST = 0x20, INNER_LAST = 0x3F; // parameter and intermediate bytes
 constexpr int PARAM_LIMIT = 9999;                        // parameters saturate here
 constexpr int PAGE_UP_NUMBER = 5, PAGE_DOWN_NUMBER = 6;  // CSI 5 ~ and CSI 6 ~
+constexpr int REPORT_ROW_MIN = 2; // CSI 1 ; m R is a modified F3, never a position report
 
 // Bits of an xterm modifier parameter, less one.
 constexpr int XTERM_SHIFT = 1, XTERM_ALT = 2, XTERM_CTRL = 4, XTERM_META = 8;
@@ -166,6 +167,8 @@ DecodeResult finish_sequence(const uint8_t* p, size_t n, bool idle, size_t from,
     if (!ps.plain) return unknown_of(used, mods);
     if ((final == '~' || final == '^' || final == '@') && !ss3)
         return page_key(final, ps, mods, used);
+    if (final == 'R' && !ss3 && mods == 0 && ps.count == 2 && ps.value[0] >= REPORT_ROW_MIN)
+        return {DecodeStatus::report, used, {}, ps.value[1]};
     return letter_key(final, ps, mods, ss3, used);
 }
 

@@ -18,12 +18,15 @@ enum class DecodeStatus : uint8_t {
     key,       // `event` is a key; `used` bytes consumed
     unknown,   // a sequence no key stands for; `used` bytes consumed; `event` is KEY_UNKNOWN
     need_more, // the bytes begin a sequence that is not complete yet; nothing consumed
+    report,    // the terminal's answer to a cursor position query: `used` bytes consumed,
+               // `report_col` the 1-based column; no key (row 1 is left to Shift+F3 and the like)
 };
 
 struct DecodeResult {
     DecodeStatus status;
     size_t used;
     KeyEvent event;
+    int report_col = 0;
 };
 
 // What the decoder carries from one call to the next: the rest of a cut-off sequence.

@@ -372,8 +372,15 @@ void Presenter::present_row(const Screen& s, int line, int last_line) {
     }
 }
 
+// A box-drawing character (U+2500-U+257F): its pieces join, so two of them fill two cells.
+static bool is_line_piece(const CellText& t) {
+    auto b = [&](int i) { return static_cast<unsigned char>(t.utf8[i]); };
+    return t.len == 3 && b(0) == 0xE2 && (b(1) == 0x94 || b(1) == 0x95);
+}
+
 // A character whose terminal width is not sure is written over blanks of its own width, and
-// the cursor is placed explicitly after it, so it never shifts the rest of the row.
+// the cursor is placed explicitly after it, so it never shifts the rest of the row. A two-cell
+// line piece on a terminal known to draw it one column wide is drawn twice, so the line joins.
 void Presenter::emit_cell(int line, int col, const ShownCell& cell) {
     move_to(line, col);
     set_style(cell.style);
@@ -385,6 +392,9 @@ void Presenter::emit_cell(int line, int col, const ShownCell& cell) {
         move_to(line, col);
     }
     put_text(cell.text.utf8, cell.text.len);
+    if (!cell.text.sure && cell.text.cells == 2 && ambiguous_columns_ == 1 &&
+        is_line_piece(cell.text))
+        put_text(cell.text.utf8, cell.text.len);
     term_.col += cell.text.cells;
     // past the last column the terminals differ
     term_.cursor_known = cell.text.sure && term_.col < COLS;

@@ -52,6 +52,14 @@ class Presenter {
     // a return from suspension): the next frame clears it and sends everything.
     void invalidate() { valid_ = false; }
 
+    // How many columns the terminal gives an East Asian ambiguous character (1 or 2), once it
+    // is known; a two-cell line piece is then drawn as two pieces on a terminal that gives one.
+    // The next frame sends everything.
+    void set_ambiguous_width(int columns) {
+        ambiguous_columns_ = columns;
+        valid_ = false;
+    }
+
     // Send what differs between the last frame and `screen` to `out`; returns the bytes sent.
     size_t present(const Screen& screen, ByteSink& out);
 
@@ -104,6 +112,7 @@ class Presenter {
     Term term_;
     enum class Visible : uint8_t { unknown, hidden, shown } visible_ = Visible::unknown;
     bool shape_sent_ = false;
+    int ambiguous_columns_ = 0; // 0: not known
     // A frame with shifted lines is built scrolled, then, unless that is plainly shorter, cell
     // by cell after it from the same start (from the terminal as `unshifted_` had it); the
     // shorter of the two is kept.

@@ -21,6 +21,13 @@ static_assert(INPUT_BYTES > KEY_SEQUENCE_MAX);
 constexpr size_t STDOUT_BYTES = 2048; // a start-up message of up to 512 bytes as UTF-8
 constexpr size_t NOTICE_BYTES = 128;
 
+// Asks how wide the terminal draws an East Asian ambiguous character: a line piece written at
+// the start of the bottom line, then a cursor position query. It goes out just before the
+// first frame, which clears the piece away, so that the answer comes in with the keys (a
+// program that ends at start-up sends none, and no answer is left for the shell).
+constexpr char AMBIGUOUS_WIDTH_PROBE[] = "\x1b[25;1H\xe2\x94\x80\x1b[6n";
+constexpr int PROBE_COLUMN = 1;
+
 class TerminalFrontend final : public Frontend, public ByteSink {
   public:
     bool start();
@@ -38,10 +45,12 @@ class TerminalFrontend final : public Frontend, public ByteSink {
     void show_size_notice(int cols, int rows);
     std::optional<KeyEvent> wait_key();
     std::optional<KeyEvent> take_key(bool idle);
+    void note_ambiguous_width(int columns);
 
     Presenter presenter_;
     const Screen* last_ = nullptr; // the screen of the last frame, drawn again on a redraw
     bool too_small_ = false;
+    bool probe_sent_ = false;
     bool gone_ = false; // the terminal went away: no more input, no more output
     KeyDecoder decoder_;
     uint8_t input_[INPUT_BYTES];
@@ -57,6 +66,11 @@ bool TerminalFrontend::start() {
 void TerminalFrontend::present(const Screen& s) {
     last_ = &s;
     if (!tty_active() || gone_ || too_small_) return;
+    if (!probe_sent_) { // with the first frame, when keys are about to be read
+        write(AMBIGUOUS_WIDTH_PROBE, sizeof AMBIGUOUS_WIDTH_PROBE - 1);
+        presenter_.invalidate();
+        probe_sent_ = true;
+    }
     presenter_.present(s, *this);
 }
 
@@ -83,12 +97,23 @@ std::optional<KeyEvent> TerminalFrontend::wait_key() {
 }
 
 std::optional<KeyEvent> TerminalFrontend::take_key(bool idle) {
-    if (input_len_ == 0) return std::nullopt;
-    DecodeResult r = decode_key(decoder_, input_, input_len_, idle);
-    if (r.status == DecodeStatus::need_more) return std::nullopt;
-    std::memmove(input_, input_ + r.used, input_len_ - r.used);
-    input_len_ -= r.used;
-    return r.event;
+    for (;;) {
+        if (input_len_ == 0) return std::nullopt;
+        DecodeResult r = decode_key(decoder_, input_, input_len_, idle);
+        if (r.status == DecodeStatus::need_more) return std::nullopt;
+        std::memmove(input_, input_ + r.used, input_len_ - r.used);
+        input_len_ -= r.used;
+        if (r.status != DecodeStatus::report) return r.event;
+        note_ambiguous_width(r.report_col - PROBE_COLUMN);
+    }
+}
+
+// The probe's answer: the columns the line piece took. Anything else is no answer to it.
+void TerminalFrontend::note_ambiguous_width(int columns) {
+    if (columns != 1 && columns != 2) return;
+    presenter_.set_ambiguous_width(columns);
+    if (last_ != nullptr && tty_active() && !gone_ && !too_small_)
+        presenter_.present(*last_, *this);
 }
 
 // Signals are acted on here, between key reads, so no signal ever cuts a store short.

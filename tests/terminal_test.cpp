@@ -369,6 +369,29 @@ TEST(Terminal, MenusAnswerTerminalKeys) {
     EXPECT_TRUE(e.save_unchanged());
 }
 
+// The editor asks the terminal how wide it draws an ambiguous character; the answer comes in
+// with the keys, is taken as no key, and brings a whole new frame.
+TEST(Terminal, WidthProbeAnswerIsNoKey) {
+    Editor e({});
+    ASSERT_TRUE(e.ok());
+    ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
+    EXPECT_NE(e.output().find("\x1b[6n"), std::string::npos) << "no width probe sent";
+    size_t mark = e.output().size();
+    e.send("\x1b[25;2R");
+    ASSERT_TRUE(e.wait_for(SLOT_QUESTION, mark)) << "the answer did not redraw the screen";
+    mark = e.output().size();
+    e.send("0");
+    ASSERT_TRUE(e.wait_for(KIND_MENU, mark)) << "a key after the answer was lost";
+    e.send("\x1b");
+    ASSERT_TRUE(e.wait_for(STORE_PROMPT, mark));
+    e.send("n\x1b");
+    std::optional<int> st = e.wait_end();
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(exit_code(*st), 0);
+    e.expect_given_back();
+    EXPECT_TRUE(e.save_unchanged());
+}
+
 // Ctrl+Z gives the terminal back while the editor is stopped; on continuing, raw mode and the
 // whole screen come back.
 TEST(Terminal, SuspendAndContinue) {
