@@ -347,11 +347,16 @@ TEST(Terminal, EveryWayOutGivesTheTerminalBack) {
 }
 
 // Keys typed on the terminal reach the menus; "n" at the store prompt leaves the file alone.
+// The answer to the width probe sent with the first frame is no key and brings a whole frame.
 TEST(Terminal, MenusAnswerTerminalKeys) {
     Editor e({});
     ASSERT_TRUE(e.ok());
     ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
+    EXPECT_NE(e.output().find("\x1b[6n"), std::string::npos) << "no width probe sent";
     size_t mark = e.output().size();
+    e.send("\x1b[25;2R");
+    ASSERT_TRUE(e.wait_for(SLOT_QUESTION, mark)) << "the answer did not redraw the screen";
+    mark = e.output().size();
     e.send("\x1b[B\x1b[1;5C\x1b[6~"); // keys the slot menu ignores
     e.send("0");
     ASSERT_TRUE(e.wait_for(KIND_MENU, mark));
@@ -362,29 +367,6 @@ TEST(Terminal, MenusAnswerTerminalKeys) {
     e.send("n");
     ASSERT_TRUE(e.wait_for("TEST", mark)) << "the slot menu did not come back"; // slot 0's name
     e.send("\x1b");
-    std::optional<int> st = e.wait_end();
-    ASSERT_TRUE(st.has_value());
-    EXPECT_EQ(exit_code(*st), 0);
-    e.expect_given_back();
-    EXPECT_TRUE(e.save_unchanged());
-}
-
-// The editor asks the terminal how wide it draws an ambiguous character; the answer comes in
-// with the keys, is taken as no key, and brings a whole new frame.
-TEST(Terminal, WidthProbeAnswerIsNoKey) {
-    Editor e({});
-    ASSERT_TRUE(e.ok());
-    ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
-    EXPECT_NE(e.output().find("\x1b[6n"), std::string::npos) << "no width probe sent";
-    size_t mark = e.output().size();
-    e.send("\x1b[25;2R");
-    ASSERT_TRUE(e.wait_for(SLOT_QUESTION, mark)) << "the answer did not redraw the screen";
-    mark = e.output().size();
-    e.send("0");
-    ASSERT_TRUE(e.wait_for(KIND_MENU, mark)) << "a key after the answer was lost";
-    e.send("\x1b");
-    ASSERT_TRUE(e.wait_for(STORE_PROMPT, mark));
-    e.send("n\x1b");
     std::optional<int> st = e.wait_end();
     ASSERT_TRUE(st.has_value());
     EXPECT_EQ(exit_code(*st), 0);
