@@ -181,7 +181,6 @@ Frontend& frontend() {
     return *state().frontend;
 }
 
-uint8_t last_modifiers() { return state().last_mods; }
 
 } // namespace con
 

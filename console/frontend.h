@@ -32,7 +32,4 @@ void reset_screen();
 void set_frontend(Frontend* frontend);
 Frontend& frontend();
 
-// Modifier byte of the last key read.
-uint8_t last_modifiers();
-
 } // namespace con
