@@ -1,7 +1,6 @@
 #include "console/sjis.h"
 
-#include <array>
-#include <iconv.h>
+#include "console/jis_table.h"
 
 namespace con {
 
@@ -35,69 +34,6 @@ uint16_t jis_to_sjis(uint16_t jis) {
 }
 
 namespace {
-
-constexpr int JIS_FIRST = 0x21;
-constexpr int JIS_SPAN = 94;
-
-// PC-98 codes that CP932 lacks.
-struct Supplement {
-    uint16_t jis;
-    char32_t cp;
-};
-constexpr Supplement supplement[] = {
-    {0x2C24, 0x2500}, // full-width horizontal line piece (Shift-JIS 0x86A2)
-    {0x2C25, 0x2502}, // full-width vertical line piece
-};
-
-char32_t decode_utf8(const unsigned char* p, size_t n) {
-    if (n == 0) return 0;
-    if (p[0] < 0x80) return p[0];
-    if ((p[0] & 0xE0) == 0xC0 && n >= 2) return (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    if ((p[0] & 0xF0) == 0xE0 && n >= 3)
-        return (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    if ((p[0] & 0xF8) == 0xF0 && n >= 4)
-        return (p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    return 0;
-}
-
-using JisTable = std::array<char32_t, JIS_SPAN * JIS_SPAN>;
-
-JisTable build_jis_table() {
-    JisTable table{};
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        for (int row = 0; row < JIS_SPAN; ++row) {
-            for (int col = 0; col < JIS_SPAN; ++col) {
-                uint16_t sjis = jis_to_sjis(static_cast<uint16_t>((row + JIS_FIRST) << 8 | (col + JIS_FIRST)));
-                char in[2] = {static_cast<char>(sjis >> 8), static_cast<char>(sjis & 0xFF)};
-                char out[8];
-                char* inp = in;
-                char* outp = out;
-                size_t inleft = sizeof(in);
-                size_t outleft = sizeof(out);
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) && inleft == 0)
-                    table[row * JIS_SPAN + col] =
-                        decode_utf8(reinterpret_cast<unsigned char*>(out), sizeof(out) - outleft);
-            }
-        }
-        iconv_close(cd);
-    }
-    // PC-98 half-width rows: row 0x29 repeats ASCII, row 0x2A the half-width katakana.
-    for (int col = 0; col < JIS_SPAN; ++col) {
-        table[(0x29 - JIS_FIRST) * JIS_SPAN + col] = static_cast<char32_t>(col + JIS_FIRST);
-        if (col + JIS_FIRST <= 0x5F)
-            table[(0x2A - JIS_FIRST) * JIS_SPAN + col] = static_cast<char32_t>(0xFF61 + col);
-    }
-    for (const Supplement& s : supplement)
-        table[((s.jis >> 8) - JIS_FIRST) * JIS_SPAN + ((s.jis & 0xFF) - JIS_FIRST)] = s.cp;
-    return table;
-}
-
-const JisTable& jis_table() {
-    static const JisTable table = build_jis_table();
-    return table;
-}
 
 constexpr char32_t PLACEHOLDER = 0xFFFD;
 constexpr char32_t CONTROL_PICTURES = 0x2400; // ␀ .. ␟
@@ -136,7 +72,8 @@ CellText make_text(char32_t cp, int cells) {
 
 CellText blank_text(int cells) {
     CellText t{};
-    for (int i = 0; i < cells; ++i) t.utf8[i] = ' ';
+    for (int i = 0; i < cells; ++i)
+        t.utf8[i] = ' ';
     t.len = static_cast<uint8_t>(cells);
     t.cells = static_cast<uint8_t>(cells);
     t.sure = true;
@@ -149,7 +86,7 @@ char32_t jis_to_unicode(uint16_t jis) {
     int row = (jis >> 8) - JIS_FIRST;
     int col = (jis & 0xFF) - JIS_FIRST;
     if (row < 0 || row >= JIS_SPAN || col < 0 || col >= JIS_SPAN) return 0;
-    return jis_table()[row * JIS_SPAN + col];
+    return jis_table()[jis_table_index(row, col)];
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -248,7 +185,11 @@ const std::vector<Reverse>& reverse_table() {
 
 // Decode one UTF-8 sequence; 0 bytes consumed when it is not valid UTF-8.
 size_t decode_one(const unsigned char* p, char32_t& cp) {
-    int n = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+    int n = p[0] < 0x80             ? 1
+            : (p[0] & 0xE0) == 0xC0 ? 2
+            : (p[0] & 0xF0) == 0xE0 ? 3
+            : (p[0] & 0xF8) == 0xF0 ? 4
+                                    : 0;
     if (n == 0) return 0;
     cp = n == 1 ? p[0] : p[0] & (0x7F >> n);
     for (int i = 1; i < n; ++i) {

@@ -17,7 +17,7 @@ int run_in_window(const char* const* font_paths, size_t path_count, int scale) {
                     "install the unifont package\n");
         return EXIT_STARTUP_FAILURE;
     }
-    static Unifont font;
+    static pix::Unifont font;
     std::string error;
     if (!load_unifont(path, font, &error)) {
         std::printf("zvedit-window: %s\n", error.c_str());

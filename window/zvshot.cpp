@@ -18,7 +18,7 @@ constexpr int EXIT_USAGE = 2;
 // The window front end with keys from a script; when they run out, the window is saved.
 class ShotFrontend final : public win::WindowFrontend {
   public:
-    ShotFrontend(const win::Unifont& font, std::vector<KeyEvent> keys, const char* out)
+    ShotFrontend(const pix::Unifont& font, std::vector<KeyEvent> keys, const char* out)
         : WindowFrontend(font), keys_(std::move(keys)), out_(out) {}
 
     std::optional<KeyEvent> read_key() override {
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return EXIT_USAGE;
     }
     const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
-    static win::Unifont font;
+    static pix::Unifont font;
     if (path == nullptr || !win::load_unifont(path, font, &error)) {
         std::fprintf(stderr, "zvshot: no usable GNU Unifont (unifont_jp.hex) %s\n", error.c_str());
         return EXIT_STARTUP_FAILURE;

@@ -1,8 +1,11 @@
-#include "window/render.h"
+#include "pixels/render.h"
+
+#include <algorithm>
+#include <memory>
 
 #include "console/sjis.h"
 
-namespace win {
+namespace pix {
 namespace {
 
 constexpr uint8_t ALL_DOTS = 0xFF;
@@ -11,6 +14,8 @@ constexpr int UNDERLINE_ROW = CELL_H - 1;
 constexpr int COLOUR_MASK = 0x07;
 constexpr uint8_t GUN_ON = 0xFF; // a digital colour gun is fully on or off
 constexpr char32_t REPLACEMENT = 0xFFFD;
+constexpr int JIS_FIRST = 0x21; // JIS rows and columns
+constexpr int JIS_LAST = 0x7E;
 
 // A hollow box for a character the font lacks.
 constexpr std::array<uint16_t, UNI_ROWS> missing_box() {
@@ -160,4 +165,25 @@ void render_screen(const con::Screen& s, const Unifont& font, bool blink_on, Fra
             draw_cell(s, font, blink_on, line, col, out);
 }
 
-} // namespace win
+std::vector<char32_t> drawable_code_points() {
+    // Every cell word the screen can hold, drawn in column 0 (a JIS code with its right half).
+    static const con::Screen blank{};
+    auto s = std::make_unique<con::Screen>(blank);
+    std::vector<char32_t> cps = {REPLACEMENT};
+    auto add = [&](uint16_t word) {
+        s->text[0] = word;
+        s->text[1] = static_cast<uint16_t>(word | con::RIGHT_HALF);
+        if (con::glyph_slot(word) < 0 && con::view_cell(*s, 0, 0).kind != con::CellKind::orphan)
+            cps.push_back(cell_code_point(*s, 0, 0));
+    };
+    for (int byte = 0; byte <= UINT8_MAX; ++byte)
+        add(static_cast<uint16_t>(byte));
+    for (int row = JIS_FIRST; row <= JIS_LAST; ++row)
+        for (int col = JIS_FIRST; col <= JIS_LAST; ++col)
+            add(static_cast<uint16_t>(row << 8 | col));
+    std::sort(cps.begin(), cps.end());
+    cps.erase(std::unique(cps.begin(), cps.end()), cps.end());
+    return cps;
+}
+
+} // namespace pix

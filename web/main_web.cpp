@@ -1,0 +1,56 @@
+// zvedit in the browser: main FOLDER GLYPHS runs the editor on the files the page put into
+// FOLDER, drawing with the glyph pack GLYPHS. Both are in the module's own memory file system.
+#include <cstdio>
+#include <emscripten.h>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "console/keys.h"
+#include "console/platform.h"
+#include "save/slots.h"
+#include "web/web_frontend.h"
+
+EM_JS(void, zv_stored, (), { Module.zvStored(); });
+
+namespace {
+
+constexpr int ARG_FOLDER = 1;
+constexpr int ARG_GLYPHS = 2;
+constexpr int ARGS = 3;
+
+bool load_glyphs(const char* path, pix::Unifont& font, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    return pix::read_glyph_pack(bytes.data(), bytes.size(), font, error);
+}
+
+// The page writes each store back to the file it was given.
+void tell_page_of_store(int8_t) {
+    zv_stored();
+}
+
+} // namespace
+
+// The key value of a typed character, for the page's key handler (0: no such key).
+extern "C" EMSCRIPTEN_KEEPALIVE int zv_key_for_char(int ch) {
+    return pc98_key_for_char(static_cast<uint8_t>(ch));
+}
+
+int main(int argc, char** argv) {
+    if (argc != ARGS) return EXIT_STARTUP_FAILURE;
+    static pix::Unifont font;
+    std::string error;
+    if (!load_glyphs(argv[ARG_GLYPHS], font, &error)) {
+        std::printf("zvedit: %s\n", error.c_str());
+        return EXIT_STARTUP_FAILURE;
+    }
+    static web::WebFrontend page(font);
+    set_file_folder(argv[ARG_FOLDER]);
+    save_store_observer = tell_page_of_store;
+    con::set_frontend(&page);
+    zv_main();
+}

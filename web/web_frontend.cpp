@@ -1,0 +1,68 @@
+#include "web/web_frontend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <emscripten.h>
+
+#include "console/present.h"
+
+// The page's side (web/page.js, through Module): frames shown, keys taken, texts and the end.
+EM_JS(void, zv_show_frame, (const uint8_t* visible, const uint8_t* hidden, int width, int height),
+      { Module.zvShowFrame(visible, hidden, width, height); });
+EM_JS(int, zv_take_key, (), { return Module.zvTakeKey(); });
+EM_ASYNC_JS(int, zv_wait_key, (), { return await Module.zvWaitKey(); });
+EM_JS(void, zv_stdout, (const char* utf8), { Module.zvStdout(UTF8ToString(utf8)); });
+EM_JS(void, zv_ended, (int status), { Module.zvEnded(status); });
+
+namespace web {
+namespace {
+
+constexpr uint8_t OPAQUE = 0xFF;
+constexpr size_t STDOUT_BYTES = 2048; // a start-up message of up to 512 bytes as UTF-8
+constexpr int NO_KEY = -1;
+
+} // namespace
+
+WebFrontend::WebFrontend(const pix::Unifont& font)
+    : font_(font), dots_(std::make_unique<pix::Frame>()), visible_(std::make_unique<RgbaFrame>()),
+      hidden_(std::make_unique<RgbaFrame>()) {}
+
+void WebFrontend::draw(const con::Screen& s, bool blink_on, RgbaFrame& out) {
+    pix::render_screen(s, font_, blink_on, *dots_);
+    uint8_t* p = out.data();
+    for (uint8_t colour : *dots_) {
+        pix::Rgb rgb = pix::colour_rgb(colour);
+        *p++ = rgb.r;
+        *p++ = rgb.g;
+        *p++ = rgb.b;
+        *p++ = OPAQUE;
+    }
+}
+
+void WebFrontend::present(const con::Screen& s) {
+    draw(s, true, *visible_);
+    bool blinks = pix::screen_blinks(s);
+    if (blinks) draw(s, false, *hidden_);
+    zv_show_frame(visible_->data(), blinks ? hidden_->data() : nullptr, pix::DOTS_W, pix::DOTS_H);
+}
+
+std::optional<KeyEvent> WebFrontend::read_key() {
+    int key = zv_take_key();
+    if (key == NO_KEY) key = zv_wait_key();
+    auto packed = static_cast<uint32_t>(key);
+    return KeyEvent{static_cast<uint16_t>(packed & KEY_VALUE_MASK),
+                    static_cast<uint8_t>(packed >> KEY_MODS_SHIFT)};
+}
+
+void WebFrontend::write_stdout(const char* text) {
+    char utf8[STDOUT_BYTES];
+    con::stdout_text_utf8(text, utf8, sizeof utf8);
+    zv_stdout(utf8);
+}
+
+void WebFrontend::end(int status) {
+    zv_ended(status);
+    std::exit(status);
+}
+
+} // namespace web
