@@ -13,7 +13,9 @@
 #include "save/slots.h"
 #include "web/web_frontend.h"
 
+// clang-format off
 EM_JS(void, zv_stored, (), { Module.zvStored(); });
+// clang-format on
 
 namespace {
 

@@ -6,13 +6,17 @@
 
 #include "console/present.h"
 
-// The page's side (web/page.js, through Module): frames shown, keys taken, texts and the end.
-EM_JS(void, zv_show_frame, (const uint8_t* visible, const uint8_t* hidden, int width, int height),
-      { Module.zvShowFrame(visible, hidden, width, height); });
+// The page's side (web/page/page.js, through Module): frames, keys, texts and the end.
+// clang-format off
+EM_JS(void, zv_show_frame, (const uint8_t* visible, const uint8_t* hidden, int bytes), {
+    Module.zvShowFrame(HEAPU8.subarray(visible, visible + bytes),
+                       hidden ? HEAPU8.subarray(hidden, hidden + bytes) : null);
+});
 EM_JS(int, zv_take_key, (), { return Module.zvTakeKey(); });
 EM_ASYNC_JS(int, zv_wait_key, (), { return await Module.zvWaitKey(); });
 EM_JS(void, zv_stdout, (const char* utf8), { Module.zvStdout(UTF8ToString(utf8)); });
 EM_JS(void, zv_ended, (int status), { Module.zvEnded(status); });
+// clang-format on
 
 namespace web {
 namespace {
@@ -43,7 +47,8 @@ void WebFrontend::present(const con::Screen& s) {
     draw(s, true, *visible_);
     bool blinks = pix::screen_blinks(s);
     if (blinks) draw(s, false, *hidden_);
-    zv_show_frame(visible_->data(), blinks ? hidden_->data() : nullptr, pix::DOTS_W, pix::DOTS_H);
+    zv_show_frame(visible_->data(), blinks ? hidden_->data() : nullptr,
+                  static_cast<int>(visible_->size()));
 }
 
 std::optional<KeyEvent> WebFrontend::read_key() {

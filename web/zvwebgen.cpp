@@ -1,7 +1,9 @@
 // zvwebgen: the data the browser build is made with, written by the native build.
 //   zvwebgen jis-table OUT.cpp     the JIS to Unicode table, from iconv's CP932, as C++ source
-//   zvwebgen glyphs HEX OUT        the glyphs of every character a cell can be drawn with, from
-//                                  GNU Unifont's .hex (plain or gzip), as a glyph pack
+//   zvwebgen glyphs HEX OUT.js     the glyphs of every character a cell can be drawn with, from
+//                                  GNU Unifont's .hex (plain or gzip), as a glyph pack in a
+//                                  script (a page opened from file:// may load only scripts)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,6 +52,27 @@ int write_jis_table(const char* path) {
     return EXIT_FAILED;
 }
 
+// The script sets zvGlyphPack to the pack, base64-encoded.
+std::string glyph_script(const std::vector<uint8_t>& pack) {
+    static constexpr char DIGITS[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr int GROUP = 3;
+    constexpr int SEXTET = 6;
+    constexpr uint32_t SEXTET_MASK = 0x3F;
+    std::string out = "// The glyphs of GNU Unifont the page draws with: see UNIFONT-LICENSE.txt.\n"
+                      "var zvGlyphPack = \"";
+    for (size_t i = 0; i < pack.size(); i += GROUP) {
+        size_t n = std::min<size_t>(GROUP, pack.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < GROUP; ++k)
+            v = v << 8 | (k < n ? pack[i + k] : 0);
+        for (size_t k = 0; k <= GROUP; ++k)
+            out += k <= n ? DIGITS[(v >> (SEXTET * (GROUP - k))) & SEXTET_MASK] : '=';
+    }
+    out += "\";\n";
+    return out;
+}
+
 int write_glyphs(const char* hex_path, const char* path) {
     pix::Unifont font;
     std::string error;
@@ -58,7 +81,7 @@ int write_glyphs(const char* hex_path, const char* path) {
         return EXIT_FAILED;
     }
     std::vector<uint8_t> pack = pix::write_glyph_pack(font, pix::drawable_code_points());
-    if (write_file(path, std::string(pack.begin(), pack.end()))) return 0;
+    if (write_file(path, glyph_script(pack))) return 0;
     std::fprintf(stderr, "zvwebgen: cannot write %s\n", path);
     return EXIT_FAILED;
 }

@@ -1,0 +1,248 @@
+// The page: runs the editor (zvedit.js) on the files the player gives it, shows its screen in
+// the canvas, hands it the keys, and writes each store back.
+"use strict";
+
+(() => {
+    const DOTS_W = 640;
+    const DOTS_H = 400;
+    const BLINK_HALF_PERIOD_MS = 500; // blinking cells and the cursor: about 1 Hz, as the window
+    const FOLDER = "/save";
+    const GLYPHS = "/glyphs.zvg";
+    const NO_KEY = -1;
+    const MODS_SHIFT = 16; // a key goes to the program as key | mods << 16
+
+    const canvas = document.getElementById("screen");
+    const context = canvas.getContext("2d", { alpha: false });
+    const messages = document.getElementById("messages");
+    const stored = document.getElementById("stored");
+    const drop = document.getElementById("drop");
+    const fileInput = document.getElementById("file-input");
+    const folderInput = document.getElementById("folder-input");
+    const latchButtons = [...document.querySelectorAll("#keyrow [data-latch]")];
+
+    const glyphPack = Uint8Array.from(atob(zvGlyphPack), c => c.charCodeAt(0));
+    const visible = context.createImageData(DOTS_W, DOTS_H);
+    const hidden = context.createImageData(DOTS_W, DOTS_H);
+
+    // What tests and the benchmark read: frames shown, the key wait, latencies, the end.
+    const state = {
+        frames: 0, waiting: false, running: false, status: null, phase: "visible",
+        keyLatencies: [], firstFrameAt: null, writes: 0,
+    };
+    window.zvPage = { state, openEntries: entries => start(entries), openHandles, ZvFiles };
+
+    let session = null; // { module, entries, keys: [], wake, blinks, blinkTimer, keyAt }
+    let latched = 0;
+
+    function fitCanvas() {
+        const room = Math.min(window.innerWidth - 16, (window.innerHeight - 120) * DOTS_W / DOTS_H);
+        const scale = Math.max(1, Math.floor(room / DOTS_W));
+        canvas.style.width = `${DOTS_W * scale}px`;
+        canvas.style.height = `${DOTS_H * scale}px`;
+    }
+
+    function paint() {
+        const showVisible = !session || !session.blinks ||
+            Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
+        state.phase = showVisible ? "visible" : "hidden";
+        context.putImageData(showVisible ? visible : hidden, 0, 0);
+    }
+
+    function scheduleBlink() {
+        clearTimeout(session.blinkTimer);
+        if (!session.blinks) return;
+        const wait = BLINK_HALF_PERIOD_MS - performance.now() % BLINK_HALF_PERIOD_MS;
+        session.blinkTimer = setTimeout(() => {
+            if (!session || !session.blinks) return;
+            paint();
+            scheduleBlink();
+        }, wait + 1);
+    }
+
+    function showFrame(visibleDots, hiddenDots) {
+        visible.data.set(visibleDots);
+        if (hiddenDots) hidden.data.set(hiddenDots);
+        session.blinks = hiddenDots !== null;
+        paint();
+        scheduleBlink();
+        state.frames += 1;
+        if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
+        if (session.keyAt !== null) {
+            state.keyLatencies.push(performance.now() - session.keyAt);
+            session.keyAt = null;
+        }
+    }
+
+    function clearScreen() {
+        context.fillStyle = "#000";
+        context.fillRect(0, 0, DOTS_W, DOTS_H);
+    }
+
+    function say(lines, className) {
+        for (const line of lines) {
+            const p = document.createElement("p");
+            p.textContent = line;
+            if (className) p.className = className;
+            messages.append(p);
+        }
+    }
+
+    // A key for the program; it wakes the program's key wait, or waits for it in the queue.
+    function sendKey(key, mods, at) {
+        if (!session || !state.running) return;
+        const packed = key | mods << MODS_SHIFT;
+        if (session.keyAt === null) session.keyAt = at;
+        if (session.wake) {
+            const wake = session.wake;
+            session.wake = null;
+            state.waiting = false;
+            wake(packed);
+        } else {
+            session.keys.push(packed);
+        }
+    }
+
+    function takeLatched() {
+        const mods = latched;
+        latched = 0;
+        for (const b of latchButtons) b.setAttribute("aria-pressed", "false");
+        return mods;
+    }
+
+    // After a store: every given file whose bytes changed goes back where it came from.
+    function writeBack() {
+        const s = session;
+        s.writing = s.writing.then(async () => {
+            for (const entry of s.entries) {
+                const now = s.module.FS.readFile(`${FOLDER}/${entry.name}`);
+                const last = entry.written || entry.bytes;
+                if (now.length === last.length && ZvFiles.changedRuns(last, now).length === 0) continue;
+                if (await ZvFiles.writeInPlace(entry, now)) {
+                    entry.bytes = now;
+                    say([`Stored into ${entry.name} in place.`], "note");
+                } else {
+                    offerDownload(entry.name, now);
+                }
+                entry.written = now;
+                state.writes += 1;
+            }
+        });
+    }
+
+    function offerDownload(name, bytes) {
+        let link = [...stored.querySelectorAll("a")].find(a => a.download === name);
+        if (!link) {
+            link = document.createElement("a");
+            link.download = name;
+            link.textContent = `Download the stored ${name}`;
+            stored.append(link);
+        } else {
+            URL.revokeObjectURL(link.href);
+        }
+        link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    }
+
+    function ended(status) {
+        if (!session || state.status !== null) return;
+        state.running = false;
+        state.waiting = false;
+        state.status = status;
+        clearTimeout(session.blinkTimer);
+        session.blinks = false;
+        drop.hidden = false;
+    }
+
+    async function start(entries) {
+        if (session && state.running) return; // one editor at a time, as on the terminal
+        messages.replaceChildren();
+        stored.replaceChildren();
+        Object.assign(state, { frames: 0, waiting: false, running: true, status: null,
+            keyLatencies: [], firstFrameAt: null, writes: 0 });
+        clearScreen();
+        drop.hidden = true;
+        const s = { entries, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
+            writing: Promise.resolve(), module: null };
+        session = s;
+        s.module = await createZvedit({
+            zvShowFrame: showFrame,
+            zvTakeKey: () => (s.keys.length > 0 ? s.keys.shift() : NO_KEY),
+            zvWaitKey: () => new Promise(resolve => { s.wake = resolve; state.waiting = true; }),
+            zvStdout: text => say(text.split("\n").filter(line => line !== ""), "program"),
+            zvEnded: ended,
+            zvStored: writeBack,
+            onExit: ended,
+            print: text => console.log(text),
+            printErr: text => console.error(text),
+        });
+        const fs = s.module.FS;
+        fs.mkdir(FOLDER);
+        for (const entry of entries) fs.writeFile(`${FOLDER}/${entry.name}`, entry.bytes);
+        fs.writeFile(GLYPHS, glyphPack);
+        s.module.callMain([FOLDER, GLYPHS]);
+    }
+
+    async function openHandles(handles) {
+        return start(await ZvFiles.fromHandles(handles));
+    }
+
+    window.addEventListener("keydown", e => {
+        if (!session || !state.running) return;
+        const k = ZvKeys.keyOf(e, ch => session.module._zv_key_for_char(ch));
+        if (!k) return;
+        e.preventDefault(); // Alt with the arrows would go back in the history, and so on
+        sendKey(k.key, k.mods | takeLatched(), e.timeStamp);
+    });
+    // Alt alone would move the focus to the browser's menu.
+    window.addEventListener("keyup", e => { if (e.key === "Alt" && state.running) e.preventDefault(); });
+
+    document.getElementById("keyrow").addEventListener("click", e => {
+        const b = e.target.closest("button");
+        if (!b || !session) return;
+        if (b.dataset.latch) {
+            latched ^= ZvKeys.MOD[b.dataset.latch];
+            b.setAttribute("aria-pressed", String((latched & ZvKeys.MOD[b.dataset.latch]) !== 0));
+            return;
+        }
+        const key = b.dataset.key ? ZvKeys.KEY[b.dataset.key]
+                                  : session.module._zv_key_for_char(b.dataset.char.charCodeAt(0));
+        sendKey(key, takeLatched(), e.timeStamp);
+    });
+    // The on-screen keys keep the focus where it is, so that typing goes on working.
+    document.getElementById("keyrow").addEventListener("mousedown", e => e.preventDefault());
+
+    document.getElementById("open-files").addEventListener("click", async () => {
+        if (typeof window.showOpenFilePicker !== "function") return fileInput.click();
+        try {
+            await openHandles(await window.showOpenFilePicker({ multiple: true }));
+        } catch (e) { /* the picker was closed */ }
+    });
+    document.getElementById("open-folder").addEventListener("click", async () => {
+        if (typeof window.showDirectoryPicker !== "function") return folderInput.click();
+        try {
+            await openHandles([await window.showDirectoryPicker({ mode: "readwrite" })]);
+        } catch (e) { /* the picker was closed */ }
+    });
+    for (const input of [fileInput, folderInput])
+        input.addEventListener("change", async () => {
+            const entries = await ZvFiles.fromFileList(input.files);
+            input.value = "";
+            await start(entries);
+        });
+
+    document.addEventListener("dragover", e => {
+        e.preventDefault();
+        drop.classList.add("over");
+    });
+    document.addEventListener("dragleave", () => drop.classList.remove("over"));
+    document.addEventListener("drop", async e => {
+        e.preventDefault();
+        drop.classList.remove("over");
+        if (session && state.running) return;
+        await start(await ZvFiles.fromDrop(e.dataTransfer));
+    });
+
+    window.addEventListener("resize", fitCanvas);
+    fitCanvas();
+    clearScreen();
+    canvas.focus();
+})();
