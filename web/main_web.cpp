@@ -1,6 +1,5 @@
 // zvedit in the browser: main FOLDER GLYPHS runs the editor on the files the page put into
 // FOLDER, drawing with the glyph pack GLYPHS. Both are in the module's own memory file system.
-#include <cstdio>
 #include <emscripten.h>
 #include <fstream>
 #include <iterator>
@@ -45,12 +44,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zv_key_for_char(int ch) {
 int main(int argc, char** argv) {
     if (argc != ARGS) return EXIT_STARTUP_FAILURE;
     static pix::Unifont font;
+    static web::WebFrontend page(font);
     std::string error;
     if (!load_glyphs(argv[ARG_GLYPHS], font, &error)) {
-        std::printf("zvedit: %s\n", error.c_str());
-        return EXIT_STARTUP_FAILURE;
+        page.write_stdout(("zvedit: " + error + "\n").c_str());
+        page.end(EXIT_STARTUP_FAILURE);
     }
-    static web::WebFrontend page(font);
     set_file_folder(argv[ARG_FOLDER]);
     save_store_observer = tell_page_of_store;
     con::set_frontend(&page);

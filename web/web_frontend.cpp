@@ -16,6 +16,7 @@ EM_JS(int, zv_take_key, (), { return Module.zvTakeKey(); });
 EM_ASYNC_JS(int, zv_wait_key, (), { return await Module.zvWaitKey(); });
 EM_JS(void, zv_stdout, (const char* utf8), { Module.zvStdout(UTF8ToString(utf8)); });
 EM_JS(void, zv_ended, (int status), { Module.zvEnded(status); });
+EM_ASYNC_JS(void, zv_halt, (), { await new Promise(() => {}); });
 // clang-format on
 
 namespace web {
@@ -65,9 +66,12 @@ void WebFrontend::write_stdout(const char* text) {
     zv_stdout(utf8);
 }
 
+// The program stops where it is, for good: an exit would be thrown through the browser's
+// promise that resumed it. The page drops the whole module with its session.
 void WebFrontend::end(int status) {
     zv_ended(status);
-    std::exit(status);
+    zv_halt();
+    std::abort(); // the page resumed a halted program
 }
 
 } // namespace web

@@ -170,7 +170,6 @@
             zvStdout: text => say(text.split("\n").filter(line => line !== ""), "program"),
             zvEnded: ended,
             zvStored: writeBack,
-            onExit: ended,
             print: text => console.log(text),
             printErr: text => console.error(text),
         });

@@ -1,0 +1,229 @@
+// The page in a real browser (Debian's chromium): it must draw every frame dot for dot as the
+// window's renderer does, store the bytes the terminal program stores for the same keys, and
+// refuse what the terminal program refuses with the same line.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { pathToFileURL } from "node:url";
+import * as b from "./browser.mjs";
+
+let server;
+let browser;
+
+before(async () => {
+    server = await b.servePage();
+    browser = await b.launch();
+});
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+async function openPage(url = server.url) {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", e => errors.push(e.message));
+    const requests = [];
+    page.on("request", r => requests.push(r.url()));
+    await page.goto(url, { waitUntil: "load" });
+    return { page, errors, requests };
+}
+
+function copyFolder(from) {
+    const to = b.scratchDir();
+    for (const name of fs.readdirSync(from)) fs.copyFileSync(path.join(from, name), path.join(to, name));
+    return to;
+}
+
+// Compare the canvas with the reference frame in the blink phase the page shows.
+async function expectFrame(page, reference, what) {
+    const shown = await b.canvasFrame(page);
+    assert.equal(shown.width, b.DOTS_W);
+    assert.equal(shown.height, b.DOTS_H);
+    const diff = b.firstDifference(shown.dots, reference[shown.phase]);
+    assert.equal(diff, null, `${what} (${shown.phase} phase): first different dot ${JSON.stringify(diff)}`);
+}
+
+// Steps of a session: keys typed on the keyboard, or tapped on the page's key row (latches
+// first, then the key), with the key script the native program gets for the same keys.
+const SESSION = [
+    { keys: "0 3" },                           // slot 0, the general list
+    { keys: "Down*2 RollUp RollDown" },        // list moves
+    { keys: "Return" },                        // the edit screen
+    { keys: "S-Right Right Left C-Right CS-Left G-Right" },
+    { tap: ["GRPH", "SHIFT", "RIGHT"], keys: "GS-Right" },
+    { keys: "Down*10 Right Space Esc" },       // the formations picker
+    { tap: ["ESC"], keys: "Esc" },             // back to the list, then the menu
+    { keys: "Esc 4 Down Return" },             // the item editor
+    { tap: ["DOWN", "DOWN"], keys: "Down*2" },
+    { keys: "Return Esc Esc" },                // an owner chosen; the store prompt
+    { tap: ["y"], keys: "y" },                 // stored
+    { keys: "Esc" },                           // the program ends
+];
+
+async function tap(page, name) {
+    const selector = /^[a-z0-9]$/.test(name) ? `#keyrow [data-char="${name}"]`
+        : ["SHIFT", "CTRL", "GRPH"].includes(name) ? `#keyrow [data-latch="${name}"]`
+        : `#keyrow [data-key="${name}"]`;
+    await page.click(selector);
+}
+
+test("a session draws every frame as the window does and stores what the terminal stores", async () => {
+    const demo = b.demoFolder();
+    const native = copyFolder(demo);
+    const script = SESSION.map(s => s.keys).join(" ");
+    const reference = b.referenceRun(native, script);
+    assert.equal(reference.status, 0, reference.stdout);
+
+    const { page, errors, requests } = await openPage();
+    const downloads = b.scratchDir();
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+
+    await b.giveFiles(page, [path.join(demo, "SAVEDATA.ZV"), path.join(demo, "FONT.ZV")]);
+    let frame = 0;
+    await b.settle(page, 1);
+    await expectFrame(page, reference.frames[0], "the first frame");
+    for (const step of SESSION) {
+        const presses = step.tap ? null : b.parseScript(step.keys);
+        const count = step.tap ? b.parseScript(step.keys).length : presses.length;
+        if (step.tap) {
+            for (const name of step.tap) await tap(page, name);
+        }
+        for (let i = 0; i < count; ++i) {
+            if (presses) await b.pressKey(page, presses[i]);
+            frame += 1;
+            await b.settle(page, frame + (frame < reference.frames.length ? 1 : 0));
+            if (frame < reference.frames.length)
+                await expectFrame(page, reference.frames[frame], `frame ${frame} (after ${step.keys})`);
+        }
+    }
+    const state = await page.evaluate(() => window.zvPage.state);
+    assert.equal(state.frames, reference.frames.length, "as many frames as the native program showed");
+    assert.equal(state.status, 0);
+    assert.equal(state.writes, 1);
+
+    await page.click("#stored a[download='SAVEDATA.ZV']");
+    const file = path.join(downloads, "SAVEDATA.ZV");
+    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise(r => setTimeout(r, 50));
+    const stored = fs.readFileSync(file);
+    const expected = fs.readFileSync(path.join(native, "SAVEDATA.ZV"));
+    assert.notDeepEqual(expected, fs.readFileSync(path.join(demo, "SAVEDATA.ZV")), "the session changes the save");
+    assert.ok(stored.equals(expected), "the download holds the bytes the terminal program stored");
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests.filter(u => !u.startsWith(server.url.replace("index.html", ""))
+        && !u.startsWith("blob:") && !u.startsWith("data:")), [], "nothing but the page is fetched");
+    await page.close();
+});
+
+test("a store is written back into the picked file in place, only the bytes that changed", async () => {
+    const demo = b.demoFolder();
+    const native = copyFolder(demo);
+    const script = "0 3 Return S-Right Esc Esc Esc y Esc";
+    const reference = b.referenceRun(native, script);
+    assert.equal(reference.status, 0, reference.stdout);
+    const { page, errors } = await openPage();
+    const save = fs.readFileSync(path.join(demo, "SAVEDATA.ZV")).toString("base64");
+    const font = fs.readFileSync(path.join(demo, "FONT.ZV")).toString("base64");
+    // Files of the origin's private file system stand in for picked ones: the same handles.
+    await page.evaluate(async (save, font) => {
+        const root = await navigator.storage.getDirectory();
+        const put = async (name, text) => {
+            const h = await root.getFileHandle(name, { create: true });
+            const w = await h.createWritable();
+            await w.write(Uint8Array.from(atob(text), c => c.charCodeAt(0)));
+            await w.close();
+            return h;
+        };
+        const handles = [await put("SAVEDATA.ZV", save), await put("FONT.ZV", font)];
+        window.zvWrites = [];
+        const write = FileSystemWritableFileStream.prototype.write;
+        FileSystemWritableFileStream.prototype.write = function (chunk) {
+            window.zvWrites.push({ position: chunk.position, size: chunk.data.byteLength });
+            return write.call(this, chunk);
+        };
+        await window.zvPage.openHandles(handles);
+    }, save, font);
+    let frames = 1;
+    await b.settle(page, frames);
+    for (const k of b.parseScript(script)) {
+        await b.pressKey(page, k);
+        frames = Math.min(frames + 1, reference.frames.length);
+        await b.settle(page, frames);
+    }
+    await page.waitForFunction(() => window.zvPage.state.writes === 1);
+    const result = await page.evaluate(async () => {
+        const root = await navigator.storage.getDirectory();
+        const file = await (await root.getFileHandle("SAVEDATA.ZV")).getFile();
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        let text = "";
+        for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+        return { bytes: btoa(text), writes: window.zvWrites, links: document.querySelectorAll("#stored a").length };
+    });
+    const stored = Buffer.from(result.bytes, "base64");
+    const expected = fs.readFileSync(path.join(native, "SAVEDATA.ZV"));
+    const before = fs.readFileSync(path.join(demo, "SAVEDATA.ZV"));
+    assert.ok(stored.equals(expected), "the file holds the bytes the terminal program stored");
+    assert.equal(result.links, 0, "no download offered when the file was written in place");
+    let changed = 0;
+    for (let i = 0; i < before.length; ++i) if (before[i] !== expected[i]) ++changed;
+    const written = result.writes.reduce((n, w) => n + w.size, 0);
+    assert.ok(changed > 0);
+    assert.equal(written, changed, "only the changed bytes are written");
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// Files the program refuses at start: the page shows the terminal program's line for them,
+// offers nothing to download and writes nothing.
+const REFUSED = [
+    { what: "no save among the files", files: { "FONT.ZV": "font", "notes.txt": Buffer.from("not a save\n") } },
+    { what: "a save that is too short", files: { "SAVEDATA.ZV": Buffer.alloc(1000, 7), "FONT.ZV": "font" } },
+    { what: "no font among the files", files: { "SAVEDATA.ZV": "save" } },
+    { what: "a save of no bytes", files: { "SAVEDATA.ZV": Buffer.alloc(0), "FONT.ZV": "font" } },
+];
+
+for (const c of REFUSED) {
+    test(`start-up refused: ${c.what}`, async () => {
+        const demo = b.demoFolder();
+        const folder = b.scratchDir();
+        for (const [name, content] of Object.entries(c.files)) {
+            const bytes = content === "font" ? fs.readFileSync(path.join(demo, "FONT.ZV"))
+                : content === "save" ? fs.readFileSync(path.join(demo, "SAVEDATA.ZV")) : content;
+            fs.writeFileSync(path.join(folder, name), bytes);
+        }
+        const native = copyFolder(folder);
+        const reference = b.referenceRun(native, "Esc");
+        assert.equal(reference.status, 1);
+        const lines = reference.stdout.split("\n").filter(l => l !== "");
+        assert.equal(lines.length, 1, reference.stdout);
+
+        const { page, errors } = await openPage();
+        await b.giveFiles(page, fs.readdirSync(folder).map(n => path.join(folder, n)));
+        await page.waitForFunction(() => window.zvPage.state.status !== null);
+        const shown = await page.evaluate(() => ({
+            lines: [...document.querySelectorAll("#messages p.program")].map(p => p.textContent),
+            links: document.querySelectorAll("#stored a").length,
+            state: window.zvPage.state,
+        }));
+        assert.deepEqual(shown.lines, lines);
+        assert.equal(shown.state.status, 1);
+        assert.equal(shown.state.writes, 0);
+        assert.equal(shown.links, 0);
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+}
+
+test("the page runs from file:// with nothing fetched", async () => {
+    const demo = b.demoFolder();
+    const reference = b.referenceRun(copyFolder(demo), "Down");
+    const { page, errors, requests } = await openPage(pathToFileURL(path.join(b.PAGE_DIR, "index.html")).href);
+    await b.giveFiles(page, [path.join(demo, "SAVEDATA.ZV"), path.join(demo, "FONT.ZV")]);
+    await b.settle(page, 1);
+    await expectFrame(page, reference.frames[0], "the first frame from file://");
+    assert.deepEqual(errors, []);
+    assert.deepEqual(requests.filter(u => !u.startsWith("file:") && !u.startsWith("data:")), []);
+    await page.close();
+});
