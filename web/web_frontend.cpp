@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <emscripten.h>
 
 #include "console/present.h"
@@ -9,8 +10,7 @@
 // The page's side (web/page/page.js, through Module): frames, keys, texts and the end.
 // clang-format off
 EM_JS(void, zv_show_frame, (const uint8_t* visible, const uint8_t* hidden, int bytes), {
-    Module.zvShowFrame(HEAPU8.subarray(visible, visible + bytes),
-                       hidden ? HEAPU8.subarray(hidden, hidden + bytes) : null);
+    Module.zvShowFrame(visible, hidden, bytes);
 });
 EM_JS(int, zv_take_key, (), { return Module.zvTakeKey(); });
 EM_ASYNC_JS(int, zv_wait_key, (), { return await Module.zvWaitKey(); });
@@ -30,17 +30,20 @@ constexpr int NO_KEY = -1;
 
 WebFrontend::WebFrontend(const pix::Unifont& font)
     : font_(font), dots_(std::make_unique<pix::Frame>()), visible_(std::make_unique<RgbaFrame>()),
-      hidden_(std::make_unique<RgbaFrame>()) {}
+      hidden_(std::make_unique<RgbaFrame>()) {
+    for (int c = 0; c < pix::COLOURS; ++c) {
+        pix::Rgb rgb = pix::colour_rgb(static_cast<uint8_t>(c));
+        uint8_t bytes[RGBA_BYTES] = {rgb.r, rgb.g, rgb.b, OPAQUE};
+        std::memcpy(&palette_[c], bytes, RGBA_BYTES);
+    }
+}
 
 void WebFrontend::draw(const con::Screen& s, bool blink_on, RgbaFrame& out) {
     pix::render_screen(s, font_, blink_on, *dots_);
     uint8_t* p = out.data();
     for (uint8_t colour : *dots_) {
-        pix::Rgb rgb = pix::colour_rgb(colour);
-        *p++ = rgb.r;
-        *p++ = rgb.g;
-        *p++ = rgb.b;
-        *p++ = OPAQUE;
+        std::memcpy(p, &palette_[colour], RGBA_BYTES);
+        p += RGBA_BYTES;
     }
 }
 

@@ -29,8 +29,9 @@ class WebFrontend final : public con::Frontend {
 
     const pix::Unifont& font_;
     std::unique_ptr<pix::Frame> dots_;
-    std::unique_ptr<RgbaFrame> visible_; // blinking cells and the cursor shown
-    std::unique_ptr<RgbaFrame> hidden_;  // and hidden
+    std::unique_ptr<RgbaFrame> visible_;           // blinking cells and the cursor shown
+    std::unique_ptr<RgbaFrame> hidden_;            // and hidden
+    std::array<uint32_t, pix::COLOURS> palette_{}; // a colour number's dot as the canvas has it
 };
 
 // A key as the page hands it over: the key value, and the modifier byte above it.

@@ -21,13 +21,11 @@
     const latchButtons = [...document.querySelectorAll("#keyrow [data-latch]")];
 
     const glyphPack = Uint8Array.from(atob(zvGlyphPack), c => c.charCodeAt(0));
-    const visible = context.createImageData(DOTS_W, DOTS_H);
-    const hidden = context.createImageData(DOTS_W, DOTS_H);
 
     // What tests and the benchmark read: frames shown, the key wait, latencies, the end.
     const state = {
         frames: 0, waiting: false, running: false, status: null, phase: "visible",
-        keyLatencies: [], firstFrameAt: null, writes: 0,
+        keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0,
     };
     window.zvPage = { state, openEntries: entries => start(entries), openHandles, ZvFiles };
 
@@ -41,11 +39,15 @@
         canvas.style.height = `${DOTS_H * scale}px`;
     }
 
+    // The dots of a phase straight from the program's memory, where they stay until its next
+    // frame (a view is made each time: the memory may have grown and moved).
     function paint() {
-        const showVisible = !session || !session.blinks ||
-            Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
+        if (!session || !session.frame) return;
+        const f = session.frame;
+        const showVisible = !f.hidden || Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
         state.phase = showVisible ? "visible" : "hidden";
-        context.putImageData(showVisible ? visible : hidden, 0, 0);
+        const dots = new Uint8ClampedArray(session.module.HEAPU8.buffer, showVisible ? f.visible : f.hidden, f.bytes);
+        context.putImageData(new ImageData(dots, DOTS_W, DOTS_H), 0, 0);
     }
 
     function scheduleBlink() {
@@ -59,10 +61,9 @@
         }, wait + 1);
     }
 
-    function showFrame(visibleDots, hiddenDots) {
-        visible.data.set(visibleDots);
-        if (hiddenDots) hidden.data.set(hiddenDots);
-        session.blinks = hiddenDots !== null;
+    function showFrame(visibleAt, hiddenAt, bytes) {
+        session.frame = { visible: visibleAt, hidden: hiddenAt, bytes };
+        session.blinks = hiddenAt !== 0;
         paint();
         scheduleBlink();
         state.frames += 1;
@@ -149,6 +150,7 @@
         state.status = status;
         clearTimeout(session.blinkTimer);
         session.blinks = false;
+        paint(); // the last frame in its visible phase stays
         drop.hidden = false;
     }
 
@@ -157,11 +159,11 @@
         messages.replaceChildren();
         stored.replaceChildren();
         Object.assign(state, { frames: 0, waiting: false, running: true, status: null,
-            keyLatencies: [], firstFrameAt: null, writes: 0 });
+            keyLatencies: [], startedAt: performance.now(), firstFrameAt: null, writes: 0 });
         clearScreen();
         drop.hidden = true;
         const s = { entries, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
-            writing: Promise.resolve(), module: null };
+            writing: Promise.resolve(), module: null, frame: null };
         session = s;
         s.module = await createZvedit({
             zvShowFrame: showFrame,
