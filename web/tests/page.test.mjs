@@ -32,7 +32,7 @@ async function openPage(url = server.url) {
 
 function copyFolder(from) {
     const to = b.scratchDir();
-    for (const name of fs.readdirSync(from)) fs.copyFileSync(path.join(from, name), path.join(to, name));
+    fs.cpSync(from, to, { recursive: true });
     return to;
 }
 
@@ -227,3 +227,36 @@ test("the page runs from file:// with nothing fetched", async () => {
     assert.deepEqual(requests.filter(u => !u.startsWith("file:") && !u.startsWith("data:")), []);
     await page.close();
 });
+
+// The other ways of giving the files: a drop of both, a drop of their folder, the folder
+// picker. A folder's own files are taken, none of a folder inside it (a decoy save there).
+async function dropPaths(page, paths) {
+    const cdp = await page.createCDPSession();
+    const data = { items: [], files: paths, dragOperationsMask: 1 };
+    for (const type of ["dragEnter", "dragOver", "drop"])
+        await cdp.send("Input.dispatchDragEvent", { type, x: 300, y: 600, data });
+}
+
+const WAYS = [
+    { what: "a drop of both files", give: (page, dir) => dropPaths(page, ["SAVEDATA.ZV", "FONT.ZV"].map(n => path.join(dir, n))) },
+    { what: "a drop of their folder", give: (page, dir) => dropPaths(page, [dir]) },
+    { what: "the folder picker", give: async (page, dir) => (await page.$("#folder-input")).uploadFile(dir) },
+];
+
+for (const way of WAYS) {
+    test(`files given by ${way.what}`, async () => {
+        const demo = b.demoFolder();
+        fs.mkdirSync(path.join(demo, "inner"));
+        fs.writeFileSync(path.join(demo, "inner", "SAVEDATA.ZV"), "a decoy");
+        const reference = b.referenceRun(copyFolder(demo), "Down");
+        const { page, errors } = await openPage();
+        await way.give(page, demo);
+        await b.settle(page, 1);
+        await expectFrame(page, reference.frames[0], "the first frame");
+        await b.pressKey(page, b.parseScript("Down")[0]);
+        await b.settle(page, 2);
+        await expectFrame(page, reference.frames[1], "the frame after a key");
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+}
