@@ -88,5 +88,6 @@ bool write_save(int8_t slot);
 enum class StoreFault : uint8_t { none, write, flush, sync };
 extern StoreFault store_fault;
 
-// Called after each store that went through, with its slot; set only by tests and fuzzing.
+// Called after each store that went through, with its slot; set by tests, fuzzing and the web
+// page (which writes the store back to the player's file).
 extern void (*save_store_observer)(int8_t slot);

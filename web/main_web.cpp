@@ -42,10 +42,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int zv_key_for_char(int ch) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != ARGS) return EXIT_STARTUP_FAILURE;
     static pix::Unifont font;
     static web::WebFrontend page(font);
     std::string error;
+    if (argc != ARGS) {
+        page.write_stdout("usage: zvedit FOLDER GLYPHS\n");
+        page.end(EXIT_STARTUP_FAILURE);
+    }
     if (!load_glyphs(argv[ARG_GLYPHS], font, &error)) {
         page.write_stdout(("zvedit: " + error + "\n").c_str());
         page.end(EXIT_STARTUP_FAILURE);

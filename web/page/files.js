@@ -84,14 +84,22 @@ const ZvFiles = (() => {
         return runs;
     }
 
-    // Write only the bytes that changed into the picked file itself; false when the browser
-    // gives no way to (no handle, or no permission to write).
+    function sameBytes(a, b) {
+        return a.length === b.length && changedRuns(a, b).length === 0;
+    }
+
+    // Write only the bytes that changed into the picked file itself: "written"; "unavailable"
+    // when the browser gives no way to (no handle, no permission to write, a failed write,
+    // which leaves the file as it was); "changed" when the file no longer holds what the page
+    // read or last wrote (something else wrote it meanwhile), which is left alone.
     async function writeInPlace(entry, bytes) {
-        if (!entry.handle || typeof entry.handle.createWritable !== "function") return false;
+        if (!entry.handle || typeof entry.handle.createWritable !== "function") return "unavailable";
         try {
             if (entry.handle.requestPermission &&
                 await entry.handle.requestPermission({ mode: "readwrite" }) !== "granted")
-                return false;
+                return "unavailable";
+            const now = new Uint8Array(await (await entry.handle.getFile()).arrayBuffer());
+            if (!sameBytes(now, entry.bytes)) return "changed";
             const writable = await entry.handle.createWritable({ keepExistingData: true });
             const runs = bytes.length === entry.bytes.length ? changedRuns(entry.bytes, bytes)
                                                              : [[0, bytes.length]];
@@ -99,11 +107,11 @@ const ZvFiles = (() => {
                 await writable.write({ type: "write", position: start, data: bytes.subarray(start, end) });
             if (bytes.length < entry.bytes.length) await writable.truncate(bytes.length);
             await writable.close();
-            return true;
+            return "written";
         } catch (e) {
-            return false;
+            return "unavailable";
         }
     }
 
-    return { fromHandles, fromFileList, fromDrop, changedRuns, writeInPlace };
+    return { fromHandles, fromFileList, fromDrop, changedRuns, sameBytes, writeInPlace };
 })();

@@ -15,6 +15,7 @@
     const context = canvas.getContext("2d", { alpha: false });
     const messages = document.getElementById("messages");
     const stored = document.getElementById("stored");
+    const notes = document.getElementById("notes");
     const drop = document.getElementById("drop");
     const fileInput = document.getElementById("file-input");
     const folderInput = document.getElementById("folder-input");
@@ -79,6 +80,15 @@
         context.fillRect(0, 0, DOTS_W, DOTS_H);
     }
 
+    // A line of the page's own, one at a time.
+    function note(text, className = "note") {
+        notes.replaceChildren();
+        const p = document.createElement("p");
+        p.textContent = text;
+        p.className = className;
+        notes.append(p);
+    }
+
     function say(lines, className) {
         for (const line of lines) {
             const p = document.createElement("p");
@@ -116,16 +126,19 @@
         s.writing = s.writing.then(async () => {
             for (const entry of s.entries) {
                 const now = s.module.FS.readFile(`${FOLDER}/${entry.name}`);
-                const last = entry.written || entry.bytes;
-                if (now.length === last.length && ZvFiles.changedRuns(last, now).length === 0) continue;
-                if (await ZvFiles.writeInPlace(entry, now)) {
-                    entry.bytes = now;
-                    say([`Stored into ${entry.name} in place.`], "note");
-                } else {
-                    offerDownload(entry.name, now);
-                }
+                if (ZvFiles.sameBytes(now, entry.written || entry.bytes)) continue;
                 entry.written = now;
                 state.writes += 1;
+                const done = await ZvFiles.writeInPlace(entry, now);
+                if (done === "written") {
+                    entry.bytes = now;
+                    note(`Stored into ${entry.name} in place.`);
+                    continue;
+                }
+                if (done === "changed")
+                    note(`${entry.name} was changed by something else since the page read it: ` +
+                        "it was left as it is. The stored save is offered as a download instead.", "error");
+                offerDownload(entry.name, now);
             }
         });
     }
@@ -155,8 +168,12 @@
     }
 
     async function start(entries) {
-        if (session && state.running) return; // one editor at a time, as on the terminal
+        if (session && state.running) { // one editor at a time, as on the terminal
+            note("The editor is open: leave it (ESC in the slot menu) before giving other files.", "error");
+            return;
+        }
         messages.replaceChildren();
+        notes.replaceChildren();
         stored.replaceChildren();
         Object.assign(state, { frames: 0, waiting: false, running: true, status: null,
             keyLatencies: [], startedAt: performance.now(), firstFrameAt: null, writes: 0 });
@@ -238,7 +255,6 @@
     document.addEventListener("drop", async e => {
         e.preventDefault();
         drop.classList.remove("over");
-        if (session && state.running) return;
         await start(await ZvFiles.fromDrop(e.dataTransfer));
     });
 

@@ -117,63 +117,101 @@ test("a session draws every frame as the window does and stores what the termina
     await page.close();
 });
 
-test("a store is written back into the picked file in place, only the bytes that changed", async () => {
-    const demo = b.demoFolder();
-    const native = copyFolder(demo);
-    const script = "0 3 Return S-Right Esc Esc Esc y Esc";
-    const reference = b.referenceRun(native, script);
-    assert.equal(reference.status, 0, reference.stdout);
-    const { page, errors } = await openPage();
-    const save = fs.readFileSync(path.join(demo, "SAVEDATA.ZV")).toString("base64");
-    const font = fs.readFileSync(path.join(demo, "FONT.ZV")).toString("base64");
-    // Files of the origin's private file system stand in for picked ones: the same handles.
-    await page.evaluate(async (save, font) => {
+// Files of the origin's private file system stand in for picked ones: the same kind of handle.
+// The page's writes into them are counted.
+async function openPrivateFiles(page, files) {
+    await page.evaluate(async files => {
         const root = await navigator.storage.getDirectory();
-        const put = async (name, text) => {
+        const handles = [];
+        for (const [name, text] of Object.entries(files)) {
             const h = await root.getFileHandle(name, { create: true });
             const w = await h.createWritable();
             await w.write(Uint8Array.from(atob(text), c => c.charCodeAt(0)));
             await w.close();
-            return h;
-        };
-        const handles = [await put("SAVEDATA.ZV", save), await put("FONT.ZV", font)];
+            handles.push(h);
+        }
         window.zvWrites = [];
         const write = FileSystemWritableFileStream.prototype.write;
         FileSystemWritableFileStream.prototype.write = function (chunk) {
-            window.zvWrites.push({ position: chunk.position, size: chunk.data.byteLength });
+            if (chunk.type === "write") window.zvWrites.push({ position: chunk.position, size: chunk.data.byteLength });
             return write.call(this, chunk);
         };
         await window.zvPage.openHandles(handles);
-    }, save, font);
-    let frames = 1;
-    await b.settle(page, frames);
-    for (const k of b.parseScript(script)) {
-        await b.pressKey(page, k);
-        frames = Math.min(frames + 1, reference.frames.length);
-        await b.settle(page, frames);
-    }
-    await page.waitForFunction(() => window.zvPage.state.writes === 1);
-    const result = await page.evaluate(async () => {
+    }, files);
+}
+
+async function readPrivateFile(page, name) {
+    return Buffer.from(await page.evaluate(async name => {
         const root = await navigator.storage.getDirectory();
-        const file = await (await root.getFileHandle("SAVEDATA.ZV")).getFile();
-        const bytes = new Uint8Array(await file.arrayBuffer());
+        const bytes = new Uint8Array(await (await (await root.getFileHandle(name)).getFile()).arrayBuffer());
         let text = "";
         for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
-        return { bytes: btoa(text), writes: window.zvWrites, links: document.querySelectorAll("#stored a").length };
+        return btoa(text);
+    }, name), "base64");
+}
+
+// Another writer changes the save after the page read it (an emulator writing its copy back).
+const OTHER_WRITER_BYTE = 5;
+
+const IN_PLACE = [
+    { what: "only the bytes that changed are written into the picked file", otherWriter: false },
+    { what: "a file changed by another writer meanwhile is left alone; a download is offered", otherWriter: true },
+];
+
+for (const c of IN_PLACE) {
+    test(`write back in place: ${c.what}`, async () => {
+        const demo = b.demoFolder();
+        const native = copyFolder(demo);
+        const script = "0 3 Return S-Right Esc Esc Esc y Esc";
+        const reference = b.referenceRun(native, script);
+        assert.equal(reference.status, 0, reference.stdout);
+        const { page, errors } = await openPage();
+        const before = fs.readFileSync(path.join(demo, "SAVEDATA.ZV"));
+        await openPrivateFiles(page, { "SAVEDATA.ZV": before.toString("base64"),
+            "FONT.ZV": fs.readFileSync(path.join(demo, "FONT.ZV")).toString("base64") });
+        const other = Buffer.from(before);
+        other[0] ^= OTHER_WRITER_BYTE;
+        if (c.otherWriter) {
+            await page.evaluate(async text => {
+                const root = await navigator.storage.getDirectory();
+                const w = await (await root.getFileHandle("SAVEDATA.ZV")).createWritable();
+                await w.write(Uint8Array.from(atob(text), ch => ch.charCodeAt(0)));
+                await w.close();
+                window.zvWrites = [];
+            }, other.toString("base64"));
+        }
+        let frames = 1;
+        await b.settle(page, frames);
+        for (const k of b.parseScript(script)) {
+            await b.pressKey(page, k);
+            frames = Math.min(frames + 1, reference.frames.length);
+            await b.settle(page, frames);
+        }
+        await page.waitForFunction(() => window.zvPage.state.writes === 1);
+        await page.waitForFunction(() => document.querySelector("#notes p") !== null);
+        const stored = await readPrivateFile(page, "SAVEDATA.ZV");
+        const shown = await page.evaluate(() => ({ writes: window.zvWrites,
+            links: [...document.querySelectorAll("#stored a")].map(a => a.download),
+            note: document.querySelector("#notes p").className }));
+        const expected = fs.readFileSync(path.join(native, "SAVEDATA.ZV"));
+        if (c.otherWriter) {
+            assert.ok(stored.equals(other), "the other writer's bytes are kept");
+            assert.deepEqual(shown.writes, []);
+            assert.deepEqual(shown.links, ["SAVEDATA.ZV"]);
+            assert.equal(shown.note, "error");
+        } else {
+            assert.ok(stored.equals(expected), "the file holds the bytes the terminal program stored");
+            assert.deepEqual(shown.links, [], "no download offered when the file was written in place");
+            let changed = 0;
+            for (let i = 0; i < before.length; ++i) if (before[i] !== expected[i]) ++changed;
+            assert.ok(changed > 0);
+            assert.equal(shown.writes.reduce((n, w) => n + w.size, 0), changed, "only the changed bytes are written");
+            assert.equal(shown.note, "note");
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
     });
-    const stored = Buffer.from(result.bytes, "base64");
-    const expected = fs.readFileSync(path.join(native, "SAVEDATA.ZV"));
-    const before = fs.readFileSync(path.join(demo, "SAVEDATA.ZV"));
-    assert.ok(stored.equals(expected), "the file holds the bytes the terminal program stored");
-    assert.equal(result.links, 0, "no download offered when the file was written in place");
-    let changed = 0;
-    for (let i = 0; i < before.length; ++i) if (before[i] !== expected[i]) ++changed;
-    const written = result.writes.reduce((n, w) => n + w.size, 0);
-    assert.ok(changed > 0);
-    assert.equal(written, changed, "only the changed bytes are written");
-    assert.deepEqual(errors, []);
-    await page.close();
-});
+}
 
 // Files the program refuses at start: the page shows the terminal program's line for them,
 // offers nothing to download and writes nothing.
