@@ -28,9 +28,11 @@
         frames: 0, waiting: false, running: false, status: null, phase: "visible",
         keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0,
     };
-    window.zvPage = { state, openEntries: entries => start(entries), openHandles, ZvFiles };
+    window.zvPage = { state, openHandles };
 
-    let session = null; // { module, entries, keys: [], wake, blinks, blinkTimer, keyAt }
+    // The editor's run on one set of files: its module, the files, keys not yet taken, the
+    // resolver of its key wait, its frame, when the key being answered came.
+    let session = null;
     let latched = 0;
 
     function fitCanvas() {
@@ -99,8 +101,12 @@
     }
 
     // A key for the program; it wakes the program's key wait, or waits for it in the queue.
+    function acceptsKeys() {
+        return session !== null && state.running && session.module !== null;
+    }
+
     function sendKey(key, mods, at) {
-        if (!session || !state.running) return;
+        if (!acceptsKeys()) return;
         const packed = key | mods << MODS_SHIFT;
         if (session.keyAt === null) session.keyAt = at;
         if (session.wake) {
@@ -175,6 +181,12 @@
         messages.replaceChildren();
         notes.replaceChildren();
         stored.replaceChildren();
+        const names = entries.map(e => e.name);
+        const twice = names.find((name, i) => names.indexOf(name) !== i);
+        if (twice !== undefined) { // one would be written back with the other's bytes
+            note(`Two of the files are named ${twice}: give only one of them.`, "error");
+            return;
+        }
         Object.assign(state, { frames: 0, waiting: false, running: true, status: null,
             keyLatencies: [], startedAt: performance.now(), firstFrameAt: null, writes: 0 });
         clearScreen();
@@ -182,7 +194,24 @@
         const s = { entries, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
             writing: Promise.resolve(), module: null, frame: null };
         session = s;
-        s.module = await createZvedit({
+        try {
+            s.module = await createZvedit(moduleFor(s));
+        } catch (e) {
+            note(`The editor could not be started in this browser: ${e.message}`, "error");
+            state.running = false;
+            drop.hidden = false;
+            return;
+        }
+        const fs = s.module.FS;
+        fs.mkdir(FOLDER);
+        for (const entry of entries) fs.writeFile(`${FOLDER}/${entry.name}`, entry.bytes);
+        fs.writeFile(GLYPHS, glyphPack);
+        s.module.callMain([FOLDER, GLYPHS]);
+    }
+
+    // The page's side of the program (web/web_frontend.cpp and web/main_web.cpp call these).
+    function moduleFor(s) {
+        return {
             zvShowFrame: showFrame,
             zvTakeKey: () => (s.keys.length > 0 ? s.keys.shift() : NO_KEY),
             zvWaitKey: () => new Promise(resolve => { s.wake = resolve; state.waiting = true; }),
@@ -191,12 +220,7 @@
             zvStored: writeBack,
             print: text => console.log(text),
             printErr: text => console.error(text),
-        });
-        const fs = s.module.FS;
-        fs.mkdir(FOLDER);
-        for (const entry of entries) fs.writeFile(`${FOLDER}/${entry.name}`, entry.bytes);
-        fs.writeFile(GLYPHS, glyphPack);
-        s.module.callMain([FOLDER, GLYPHS]);
+        };
     }
 
     async function openHandles(handles) {
@@ -204,7 +228,7 @@
     }
 
     window.addEventListener("keydown", e => {
-        if (!session || !state.running) return;
+        if (!acceptsKeys()) return;
         const k = ZvKeys.keyOf(e, ch => session.module._zv_key_for_char(ch));
         if (!k) return;
         e.preventDefault(); // Alt with the arrows would go back in the history, and so on
@@ -215,7 +239,7 @@
 
     document.getElementById("keyrow").addEventListener("click", e => {
         const b = e.target.closest("button");
-        if (!b || !session) return;
+        if (!b || !acceptsKeys()) return;
         if (b.dataset.latch) {
             latched ^= ZvKeys.MOD[b.dataset.latch];
             b.setAttribute("aria-pressed", String((latched & ZvKeys.MOD[b.dataset.latch]) !== 0));

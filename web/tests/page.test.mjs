@@ -254,6 +254,31 @@ for (const c of REFUSED) {
     });
 }
 
+test("two files of the same name are refused, nothing run or written", async () => {
+    const demo = b.demoFolder();
+    const { page, errors } = await openPage();
+    const save = fs.readFileSync(path.join(demo, "SAVEDATA.ZV")).toString("base64");
+    const shown = await page.evaluate(async save => {
+        const root = await navigator.storage.getDirectory();
+        const handles = [];
+        for (const folder of ["first", "second"]) {
+            const dir = await root.getDirectoryHandle(folder, { create: true });
+            const h = await dir.getFileHandle("SAVEDATA.ZV", { create: true });
+            const w = await h.createWritable();
+            await w.write(Uint8Array.from(atob(save), c => c.charCodeAt(0)));
+            await w.close();
+            handles.push(h);
+        }
+        await window.zvPage.openHandles(handles);
+        return { note: document.querySelector("#notes p.error")?.textContent, state: window.zvPage.state };
+    }, save);
+    assert.match(shown.note, /Two of the files are named SAVEDATA\.ZV/);
+    assert.equal(shown.state.running, false);
+    assert.equal(shown.state.frames, 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 test("the page runs from file:// with nothing fetched", async () => {
     const demo = b.demoFolder();
     const reference = b.referenceRun(copyFolder(demo), "Down");
