@@ -1,6 +1,5 @@
 #include "web/web_frontend.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <emscripten.h>
