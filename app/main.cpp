@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "console/conio.h"
-#include "console/font.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
+#include "save/font.h"
 #include "save/slots.h"
 
 namespace {
@@ -91,8 +91,5 @@ void zv_main() {
 void zv_abandon() {
     free_tables();
     close_save();
-    if (fontdat != nullptr) {
-        std::fclose(fontdat);
-        fontdat = nullptr;
-    }
+    close_font();
 }

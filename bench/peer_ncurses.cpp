@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
-#include "console/present.h"
+#include "terminal/present.h"
 
 namespace bench {
 namespace {

@@ -310,5 +310,5 @@ void pc98putuserfont(uint16_t sjis_code, const uint8_t* block) {
     if (slot < 0) return;
     con::Glyph& g = state().screen.glyphs[slot];
     g.registered = true;
-    std::memcpy(g.pattern.data(), block + 2, con::GLYPH_BYTES);
+    std::memcpy(g.pattern.data(), block + USERFONT_PATTERN_OFFSET, con::GLYPH_BYTES);
 }

@@ -48,4 +48,8 @@ void pc98fkeyoff();
 void pc98fkeyon();
 uint16_t pc98key(int function);
 int getch();
+
+// The block pc98putuserfont takes: two bytes it does not read, then the 16 x 16 pattern.
+constexpr int USERFONT_BLOCK_SIZE = 34;
+constexpr int USERFONT_PATTERN_OFFSET = 2;
 void pc98putuserfont(uint16_t sjis_code, const uint8_t* block);

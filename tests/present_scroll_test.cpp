@@ -10,9 +10,9 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
-#include "console/present.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
+#include "terminal/present.h"
 #include "tests/harness.h"
 #include "tests/term_model.h"
 #include "tools/demo_data.h"

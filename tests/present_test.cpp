@@ -5,12 +5,12 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
-#include "console/present.h"
 #include "console/script.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
 #include "harness.h"
 #include "term_model.h"
+#include "terminal/present.h"
 #include "tools/demo_data.h"
 
 namespace {

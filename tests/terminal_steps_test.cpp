@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/keydecode.h"
 #include "input/entry.h"
 #include "save/records.h"
+#include "terminal/keydecode.h"
 #include "tests/harness.h"
 
 namespace {

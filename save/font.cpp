@@ -1,4 +1,4 @@
-#include "console/font.h"
+#include "save/font.h"
 
 #include <cstring>
 
@@ -47,8 +47,11 @@ void clear_font() {
     uint8_t block[USERFONT_BLOCK_SIZE] = {};
     for (int i = 0; i < FONT_RECORDS; ++i)
         pc98putuserfont(font_code(i), block);
-    if (fontdat != nullptr) {
-        std::fclose(fontdat);
-        fontdat = nullptr;
-    }
+    close_font();
+}
+
+void close_font() {
+    if (fontdat == nullptr) return;
+    std::fclose(fontdat);
+    fontdat = nullptr;
 }

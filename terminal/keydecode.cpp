@@ -1,4 +1,4 @@
-#include "console/keydecode.h"
+#include "terminal/keydecode.h"
 
 namespace con {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/present.h"
+#include "terminal/present.h"
 
 #include <cassert>
 #include <cstring>
