@@ -8,6 +8,7 @@
 
 #include "console/frontend.h"
 #include "console/platform.h"
+#include "console/sjis.h"
 #include "terminal/keydecode.h"
 #include "terminal/present.h"
 #include "terminal/tty.h"
