@@ -52,7 +52,6 @@ bool save_file_free() {
 } // namespace
 
 void zv_main() {
-    tvram = tvram_base();
     uint8_t held_0500 = *sysbyte_0500();
     *sysbyte_0500() = held_0500 & SYSBYTE_CLEAR_BIT4;
     textmode(0);

@@ -101,7 +101,6 @@ void row_of(int k) {
 
 void draw_page() {
     con::reset_screen();
-    tvram = tvram_base();
     textmode(0);
     gotoxy(1, 1);
     cputs(SJ("ZORVAN　セーブデータエディター"));
@@ -251,7 +250,6 @@ TEST(PresentScroll, LinesMovedByOneShowRightOnEveryTerminal) {
 // on two lines and then the other on the next two, must be drawn again on every moved line.
 void straggler_lines(int first) {
     con::reset_screen();
-    tvram = tvram_base();
     textmode(0);
     _setcursortype(NOCURSOR);
     for (int l = 2; l < 24; ++l) {

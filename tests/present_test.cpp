@@ -101,7 +101,6 @@ void register_glyph(uint16_t sjis, bool blank) {
 // characters in the last columns.
 void mixed_screen() {
     con::reset_screen();
-    tvram = tvram_base();
     textmode(0);
     print_at(1, 1, ATTR_WHITE, SJ("ZORVAN　セーブデータエディター  Ver1.01"));
     print_at(1, 2, ATTR_WHITE, SJ("ｶﾀｶﾅ 漢字 ×○→─ "));
