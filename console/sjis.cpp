@@ -101,6 +101,15 @@ constexpr char32_t CONTROL_PICTURES = 0x2400; // ␀ .. ␟
 constexpr char32_t DELETE_PICTURE = 0x2421;   // ␡
 constexpr uint8_t CONTROL_LIMIT = 0x20, DELETE = 0x7F;
 
+// Code points whose terminal width is sure to match the PC-98's.
+bool width_is_sure(char32_t cp, int cells) {
+    if (cells == 1) return (cp >= 0x20 && cp <= 0x7E) || half_katakana(cp);
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
+           (cp >= 0x3041 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF01 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
+}
+
 // The UTF-8 goes straight into the cell's own bytes: front ends call this for every cell of
 // every frame.
 CellText make_text(char32_t cp, int cells) {
@@ -138,14 +147,6 @@ char32_t jis_to_unicode(uint16_t jis) {
     int col = (jis & 0xFF) - JIS_FIRST;
     if (row < 0 || row >= JIS_SPAN || col < 0 || col >= JIS_SPAN) return 0;
     return jis_table()[row * JIS_SPAN + col];
-}
-
-bool width_is_sure(char32_t cp, int cells) {
-    if (cells == 1) return (cp >= 0x20 && cp <= 0x7E) || half_katakana(cp);
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
-           (cp >= 0x3041 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
-           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-           (cp >= 0xFF01 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
 CellText cell_text(const Screen& s, int line, int col) {

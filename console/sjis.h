@@ -44,16 +44,14 @@ constexpr bool jis_half_width_row(int row) { return row >= 0x29 && row <= 0x2B; 
 // Unicode of a JIS character (iconv's CP932 plus the PC-98's own codes), or 0 for none.
 char32_t jis_to_unicode(uint16_t jis);
 
-// Code points whose terminal width is sure to match the PC-98's (one cell for ASCII and
-// half-width katakana, two for the CJK blocks); others are East Asian ambiguous or unknown.
-bool width_is_sure(char32_t cp, int cells);
-
 // What a terminal shows for one cell: the UTF-8 to write and the cells it covers.
 struct CellText {
     char utf8[8];
     uint8_t len;   // bytes in utf8; 0 for the right cell of a two-cell character
     uint8_t cells; // 1 or 2; 0 for the right cell of a two-cell character
-    bool sure;     // the terminal's width for it matches `cells`
+    bool sure;     // the terminal's width for it is sure to match `cells`: one cell for ASCII and
+                   // half-width katakana, two for the CJK blocks; not for East Asian ambiguous
+                   // or unknown widths
 };
 CellText cell_text(const Screen& s, int line, int col);
 // Spaces over one or two cells.
