@@ -303,6 +303,8 @@ uint16_t pc98key(int function) {
 
 int getch() { return key_char(next_event().key); }
 
+static_assert(USERFONT_BLOCK_SIZE == USERFONT_PATTERN_OFFSET + con::GLYPH_BYTES);
+
 void pc98putuserfont(uint16_t sjis_code, const uint8_t* block) {
     if ((sjis_code >> 8) <= 0x80) return; // only double-byte codes name a user-defined character
     int slot = con::glyph_slot(con::sjis_to_jis(sjis_code));

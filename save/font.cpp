@@ -11,6 +11,7 @@ FILE* fontdat = nullptr;
 namespace {
 
 constexpr char font_file[] = "font.zv";
+static_assert(FONT_RECORD_SIZE == USERFONT_BLOCK_SIZE - USERFONT_PATTERN_OFFSET); // one pattern
 
 // Read the next record into the block's pattern; a record the file does not hold whole
 // reads as a blank pattern.
