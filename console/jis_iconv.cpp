@@ -2,12 +2,13 @@
 
 #include "console/jis_table.h"
 #include "console/sjis.h"
+#include "console/utf8.h"
 
 namespace con {
 namespace {
 
-constexpr int ASCII_ROW = 0x29;    // the PC-98's half-width row repeating ASCII
-constexpr int KATAKANA_ROW = 0x2A; // and the one holding the half-width katakana
+constexpr int HALF_ASCII_ROW = 0x29, HALF_KATAKANA_ROW = 0x2A;
+constexpr int KATAKANA_ROW_BYTE = 0x80; // row 0x2A's column + 0x80: the katakana's one byte
 
 // PC-98 codes that CP932 lacks.
 struct Supplement {
@@ -18,17 +19,6 @@ constexpr Supplement supplement[] = {
     {0x2C24, 0x2500}, // full-width horizontal line piece (Shift-JIS 0x86A2)
     {0x2C25, 0x2502}, // full-width vertical line piece
 };
-
-char32_t decode_utf8(const unsigned char* p, size_t n) {
-    if (n == 0) return 0;
-    if (p[0] < 0x80) return p[0];
-    if ((p[0] & 0xE0) == 0xC0 && n >= 2) return (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    if ((p[0] & 0xF0) == 0xE0 && n >= 3)
-        return (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    if ((p[0] & 0xF8) == 0xF0 && n >= 4)
-        return (p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    return 0;
-}
 
 } // namespace
 
@@ -50,17 +40,18 @@ JisTable jis_table_from_iconv() {
                 if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) &&
                     inleft == 0)
                     table[jis_table_index(row, col)] =
-                        decode_utf8(reinterpret_cast<unsigned char*>(out), sizeof(out) - outleft);
+                        utf8_decode(reinterpret_cast<uint8_t*>(out), sizeof(out) - outleft).cp;
             }
         }
         iconv_close(cd);
     }
     // PC-98 half-width rows: row 0x29 repeats ASCII, row 0x2A the half-width katakana.
     for (int col = 0; col < JIS_SPAN; ++col) {
-        table[jis_table_index(ASCII_ROW - JIS_FIRST, col)] = static_cast<char32_t>(col + JIS_FIRST);
-        if (col + JIS_FIRST <= 0x5F)
-            table[jis_table_index(KATAKANA_ROW - JIS_FIRST, col)] =
-                static_cast<char32_t>(0xFF61 + col);
+        auto ascii = static_cast<uint8_t>(col + JIS_FIRST);
+        auto kana = static_cast<uint8_t>(ascii + KATAKANA_ROW_BYTE);
+        table[jis_table_index(HALF_ASCII_ROW - JIS_FIRST, col)] = ascii;
+        if (half_katakana_sjis(kana))
+            table[jis_table_index(HALF_KATAKANA_ROW - JIS_FIRST, col)] = ank_to_unicode(kana);
     }
     for (const Supplement& s : supplement)
         table[jis_table_index((s.jis >> 8) - JIS_FIRST, (s.jis & 0xFF) - JIS_FIRST)] = s.cp;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "console/jis_table.h"
 #include "console/sjis.h"
+#include "console/utf8.h"
 
 namespace pix {
 namespace {
@@ -13,9 +15,6 @@ constexpr uint8_t LEFT_DOT = 0x80;
 constexpr int UNDERLINE_ROW = CELL_H - 1;
 constexpr int COLOUR_MASK = 0x07;
 constexpr uint8_t GUN_ON = 0xFF; // a digital colour gun is fully on or off
-constexpr char32_t REPLACEMENT = 0xFFFD;
-constexpr int JIS_FIRST = 0x21; // JIS rows and columns
-constexpr int JIS_LAST = 0x7E;
 
 // A hollow box for a character the font lacks.
 constexpr std::array<uint16_t, UNI_ROWS> missing_box() {
@@ -26,25 +25,14 @@ constexpr std::array<uint16_t, UNI_ROWS> missing_box() {
     return rows;
 }
 
-char32_t decode_utf8(const char* p, int len) {
-    auto b = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i])); };
-    if (len == 1) return b(0);
-    if (len == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (len == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    if (len == 4)
-        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    return ' ';
-}
-
 // The code point the terminal would show for a cell (the left cell of a two-cell character).
 char32_t cell_code_point(const con::Screen& s, int line, int col) {
-    con::CellText t = con::cell_text(s, line, col);
-    return decode_utf8(t.utf8, t.len);
+    return con::cell_code_point(con::cell_text(s, line, col));
 }
 
 const UniGlyph* glyph_or_replacement(const Unifont& font, char32_t cp) {
     const UniGlyph* g = unifont_glyph(font, cp);
-    return g != nullptr ? g : unifont_glyph(font, REPLACEMENT);
+    return g != nullptr ? g : unifont_glyph(font, con::REPLACEMENT_CHARACTER);
 }
 
 // A two-cell character as 16-dot rows: a user-defined pattern, or the font's glyph.
@@ -169,7 +157,7 @@ std::vector<char32_t> drawable_code_points() {
     // Every cell word the screen can hold, drawn in column 0 (a JIS code with its right half).
     static const con::Screen blank{};
     auto s = std::make_unique<con::Screen>(blank);
-    std::vector<char32_t> cps = {REPLACEMENT};
+    std::vector<char32_t> cps = {con::REPLACEMENT_CHARACTER};
     auto add = [&](uint16_t word) {
         s->text[0] = word;
         s->text[1] = static_cast<uint16_t>(word | con::RIGHT_HALF);
@@ -178,8 +166,8 @@ std::vector<char32_t> drawable_code_points() {
     };
     for (int byte = 0; byte <= UINT8_MAX; ++byte)
         add(static_cast<uint16_t>(byte));
-    for (int row = JIS_FIRST; row <= JIS_LAST; ++row)
-        for (int col = JIS_FIRST; col <= JIS_LAST; ++col)
+    for (int row = con::JIS_FIRST; row < con::JIS_FIRST + con::JIS_SPAN; ++row)
+        for (int col = con::JIS_FIRST; col < con::JIS_FIRST + con::JIS_SPAN; ++col)
             add(static_cast<uint16_t>(row << 8 | col));
     std::sort(cps.begin(), cps.end());
     cps.erase(std::unique(cps.begin(), cps.end()), cps.end());

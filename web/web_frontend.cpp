@@ -4,7 +4,7 @@
 #include <cstring>
 #include <emscripten.h>
 
-#include "console/present.h"
+#include "console/sjis.h"
 
 // The page's side (web/page/page.js, through Module): frames, keys, texts and the end.
 // clang-format off

@@ -11,7 +11,7 @@
 
 #include "app/app.h"
 #include "console/platform.h"
-#include "console/present.h"
+#include "console/sjis.h"
 #include "console/script.h"
 #include "pixels/render.h"
 #include "window/unifont.h"
