@@ -11,7 +11,7 @@
 
 #include "console/jis_table.h"
 #include "pixels/render.h"
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ std::string glyph_script(const std::vector<uint8_t>& pack) {
 int write_glyphs(const char* hex_path, const char* path) {
     pix::Unifont font;
     std::string error;
-    if (!win::load_unifont(hex_path, font, &error)) {
+    if (!pix::load_unifont(hex_path, font, &error)) {
         std::fprintf(stderr, "zvwebgen: %s\n", error.c_str());
         return EXIT_FAILED;
     }

@@ -6,7 +6,7 @@
 
 #include "console/platform.h"
 #include "console/script.h"
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 #include "window/window_frontend.h"
 
 namespace {
@@ -51,9 +51,9 @@ int run_shot(void (*program)(), int argc, char** argv) {
         std::fprintf(stderr, "zvshot: %s\n", error.c_str());
         return EXIT_USAGE;
     }
-    const char* path = find_unifont(UNIFONT_PATHS, UNIFONT_PATH_COUNT);
+    const char* path = pix::find_unifont(pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT);
     static pix::Unifont font;
-    if (path == nullptr || !load_unifont(path, font, &error)) {
+    if (path == nullptr || !pix::load_unifont(path, font, &error)) {
         std::fprintf(stderr, "zvshot: no usable GNU Unifont (unifont_jp.hex) %s\n", error.c_str());
         return EXIT_STARTUP_FAILURE;
     }

@@ -7,7 +7,7 @@
 
 #include "console/frontend.h"
 #include "pixels/render.h"
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 
 namespace win {
 

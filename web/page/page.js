@@ -209,7 +209,7 @@
         s.module.callMain([FOLDER, GLYPHS]);
     }
 
-    // The page's side of the program (web/web_frontend.cpp and web/main_web.cpp call these).
+    // The page's side of the program (web/web_frontend.cpp and web/start.cpp call these).
     function moduleFor(s) {
         return {
             zvShowFrame: showFrame,

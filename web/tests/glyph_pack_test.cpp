@@ -5,16 +5,16 @@
 #include <memory>
 
 #include "pixels/render.h"
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 
 namespace {
 
 const pix::Unifont& whole_font() {
     static const pix::Unifont font = [] {
         pix::Unifont f;
-        const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
+        const char* path = pix::find_unifont(pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT);
         std::string error;
-        if (path != nullptr) win::load_unifont(path, f, &error);
+        if (path != nullptr) pix::load_unifont(path, f, &error);
         return f;
     }();
     return font;

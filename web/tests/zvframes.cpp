@@ -11,10 +11,10 @@
 
 #include "app/app.h"
 #include "console/platform.h"
-#include "console/sjis.h"
 #include "console/script.h"
+#include "console/sjis.h"
 #include "pixels/render.h"
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zvframes: %s\n", error.c_str());
         return EXIT_USAGE;
     }
-    const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
+    const char* path = pix::find_unifont(pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT);
     static pix::Unifont font;
-    if (path == nullptr || !win::load_unifont(path, font, &error)) {
+    if (path == nullptr || !pix::load_unifont(path, font, &error)) {
         std::fprintf(stderr, "zvframes: no usable GNU Unifont (unifont_jp.hex) %s\n",
                      error.c_str());
         return EXIT_STARTUP_FAILURE;

@@ -6,8 +6,8 @@
 
 #include "../../tests/harness.h"
 #include "console/platform.h"
+#include "pixels/unifont.h"
 #include "window/start.h"
-#include "window/unifont.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(Unifont, FilesAreReadPlainOrCompressedWithAnyLineLength) {
     for (const std::string& path : {plain, packed}) {
         pix::Unifont font;
         std::string error;
-        ASSERT_TRUE(win::load_unifont(path.c_str(), font, &error)) << path << ": " << error;
+        ASSERT_TRUE(pix::load_unifont(path.c_str(), font, &error)) << path << ": " << error;
         EXPECT_EQ(font.count, 3u) << path;
         EXPECT_EQ(font.skipped, 2u) << path;
         EXPECT_NE(pix::unifont_glyph(font, 0x41), nullptr) << path;
@@ -93,23 +93,23 @@ TEST(Unifont, MissingOrEmptyFontIsAnError) {
     zvtest::write_file(empty, {'x', '\n'});
     std::string missing = dir.file("none.hex");
     const char* const paths[] = {missing.c_str(), missing.c_str()};
-    EXPECT_EQ(win::find_unifont(paths, 2), nullptr);
+    EXPECT_EQ(pix::find_unifont(paths, 2), nullptr);
     const char* const with_one[] = {missing.c_str(), empty.c_str()};
-    EXPECT_STREQ(win::find_unifont(with_one, 2), empty.c_str());
+    EXPECT_STREQ(pix::find_unifont(with_one, 2), empty.c_str());
     for (const std::string& path : {missing, empty}) {
         pix::Unifont font;
         std::string error;
-        EXPECT_FALSE(win::load_unifont(path.c_str(), font, &error)) << path;
+        EXPECT_FALSE(pix::load_unifont(path.c_str(), font, &error)) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
 }
 
 TEST(Unifont, InstalledJapaneseBuildHasTheEditorsCharacters) {
-    const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
+    const char* path = pix::find_unifont(pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT);
     if (path == nullptr) GTEST_SKIP() << "the unifont package is not installed";
     pix::Unifont font;
     std::string error;
-    ASSERT_TRUE(win::load_unifont(path, font, &error)) << error;
+    ASSERT_TRUE(pix::load_unifont(path, font, &error)) << error;
     struct Case {
         char32_t cp;
         int width;

@@ -1,10 +1,10 @@
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 
 #include <cstring>
 #include <unistd.h>
 #include <zlib.h>
 
-namespace win {
+namespace pix {
 
 const char* const UNIFONT_PATHS[] = {
     "/usr/share/unifont/unifont_jp.hex",       "/usr/share/unifont/unifont_jp.hex.gz",
@@ -26,7 +26,7 @@ const char* find_unifont(const char* const* paths, size_t count) {
     return nullptr;
 }
 
-bool load_unifont(const char* path, pix::Unifont& font, std::string* error) {
+bool load_unifont(const char* path, Unifont& font, std::string* error) {
     gzFile in = gzopen(path, "rb"); // reads plain files as they are
     if (in == nullptr) {
         if (error) *error = std::string("cannot open ") + path;
@@ -39,14 +39,14 @@ bool load_unifont(const char* path, pix::Unifont& font, std::string* error) {
         bool whole = len > 0 && buf[len - 1] == '\n';
         if (overlong || !whole) {
             if (!overlong && gzeof(in)) { // a last line without a line end
-                pix::parse_unifont_line(buf, len, font);
+                parse_unifont_line(buf, len, font);
                 break;
             }
             if (!overlong) ++font.skipped;
             overlong = !whole;
             continue;
         }
-        pix::parse_unifont_line(buf, len, font);
+        parse_unifont_line(buf, len, font);
     }
     int status = 0;
     gzerror(in, &status);
@@ -63,4 +63,4 @@ bool load_unifont(const char* path, pix::Unifont& font, std::string* error) {
     return true;
 }
 
-} // namespace win
+} // namespace pix
