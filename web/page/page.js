@@ -28,7 +28,8 @@
         frames: 0, waiting: false, running: false, status: null, phase: "visible",
         keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0,
     };
-    window.zvPage = { state, openHandles };
+    // showPhase paints the frame in one blink phase until the next phase change (tests see both).
+    window.zvPage = { state, openHandles, showPhase: phase => paint(phase) };
 
     // The editor's run on one set of files: its module, the files, keys not yet taken, the
     // resolver of its key wait, its frame, when the key being answered came.
@@ -42,14 +43,20 @@
         canvas.style.height = `${DOTS_H * scale}px`;
     }
 
+    function clockPhase() {
+        return Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0 ? "visible" : "hidden";
+    }
+
     // The dots of a phase straight from the program's memory, where they stay until its next
-    // frame (a view is made each time: the memory may have grown and moved).
-    function paint() {
+    // frame (a view is made each time: the memory may have grown and moved). A frame without
+    // blinking cells or cursor has the visible phase alone.
+    function paint(phase = clockPhase()) {
         if (!session || !session.frame) return;
         const f = session.frame;
-        const showVisible = !f.hidden || Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0;
-        state.phase = showVisible ? "visible" : "hidden";
-        const dots = new Uint8ClampedArray(session.module.HEAPU8.buffer, showVisible ? f.visible : f.hidden, f.bytes);
+        const shown = f.hidden ? phase : "visible";
+        state.phase = shown;
+        const dots = new Uint8ClampedArray(session.module.HEAPU8.buffer,
+            shown === "visible" ? f.visible : f.hidden, f.bytes);
         context.putImageData(new ImageData(dots, DOTS_W, DOTS_H), 0, 0);
     }
 

@@ -36,13 +36,21 @@ function copyFolder(from) {
     return to;
 }
 
-// Compare the canvas with the reference frame in the blink phase the page shows.
+// Compare the canvas with the reference frame in both blink phases (the one the page shows,
+// then the other where the frame has blinking cells or the cursor).
 async function expectFrame(page, reference, what) {
     const shown = await b.canvasFrame(page);
     assert.equal(shown.width, b.DOTS_W);
     assert.equal(shown.height, b.DOTS_H);
-    const diff = b.firstDifference(shown.dots, reference[shown.phase]);
+    let diff = b.firstDifference(shown.dots, reference[shown.phase]);
     assert.equal(diff, null, `${what} (${shown.phase} phase): first different dot ${JSON.stringify(diff)}`);
+    if (b.firstDifference(reference.visible, reference.hidden) === null) return;
+    const other = shown.phase === "visible" ? "hidden" : "visible";
+    await page.evaluate(phase => window.zvPage.showPhase(phase), other);
+    const again = await b.canvasFrame(page);
+    assert.equal(again.phase, other);
+    diff = b.firstDifference(again.dots, reference[other]);
+    assert.equal(diff, null, `${what} (${other} phase): first different dot ${JSON.stringify(diff)}`);
 }
 
 // Steps of a session: keys typed on the keyboard, or tapped on the page's key row (latches
