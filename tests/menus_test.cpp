@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "attributes.h"
 #include "console/conio.h"
 #include "console/frontend.h"
 #include "console/sjtext.h"
@@ -14,13 +15,10 @@
 
 namespace {
 
+using namespace zvtest::attributes;
 using zvtest::line;
 using zvtest::RunResult;
 using zvtest::ScratchDir;
-
-constexpr uint8_t HW_WHITE = con::HW_SHOWN | 7 << con::HW_COLOUR_SHIFT;
-constexpr uint8_t HW_RED_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 2 << con::HW_COLOUR_SHIFT;
-constexpr uint8_t HW_YELLOW = con::HW_SHOWN | 6 << con::HW_COLOUR_SHIFT;
 
 const char* const TITLE = "ZORVAN　セーブデータエディター  Ver1.01          by NOLV";
 const char* const SLOT_QUESTION = "         変更するセーブデータの番号は？";

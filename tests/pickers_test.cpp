@@ -8,10 +8,12 @@
 #include "input/pickers.h"
 #include "save/records.h"
 #include "save/slots.h"
+#include "tests/attributes.h"
 #include "tests/harness.h"
 
 namespace {
 
+using namespace zvtest::attributes;
 using zvtest::call_with_keys;
 using zvtest::line;
 
@@ -19,11 +21,6 @@ constexpr int GENERAL = GENERAL_COUNT - 1; // the last record: a too-wide access
 constexpr int RULER = 7;
 
 // Hardware attribute bytes of the four cell looks.
-constexpr uint8_t HW_WHITE = con::HW_SHOWN | 7 << 5;
-constexpr uint8_t HW_BLUE = con::HW_SHOWN | 1 << 5;
-constexpr uint8_t HW_WHITE_REVERSE = HW_WHITE | con::HW_REVERSE;
-constexpr uint8_t HW_BLUE_REVERSE = HW_BLUE | con::HW_REVERSE;
-constexpr uint8_t HW_CYAN_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 1 << 5 | 1 << 7;
 
 enum Picker { JINKEI, SPECIAL, WEAPON };
 const char* picker_name(Picker p) {
