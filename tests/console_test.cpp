@@ -3,6 +3,7 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
+#include "console/platform.h"
 #include "console/script.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
@@ -269,13 +270,34 @@ TEST_F(Console, ScriptNotation) {
     EXPECT_EQ(err, "unknown key: Dwn");
 }
 
-TEST_F(Console, RunningOutOfKeysEndsTheRunWithItsOwnStatus) {
-    auto r = zvtest::call_with_keys("Down", [] {
-        for (;;)
+// The end of a run, by the keys running out or by the program's exit, unwinds the stack: what
+// the routines on the way hold is destroyed.
+TEST_F(Console, AnEndedRunUnwindsWithItsStatus) {
+    struct Held {
+        int* destroyed;
+        ~Held() { ++*destroyed; }
+    };
+    struct Case {
+        const char* what;
+        void (*after_first_key)();
+        int status;
+    };
+    const Case cases[] = {
+        {"keys run out", [] { pc98key(PC98KEY_READ); }, EXIT_SCRIPT_ENDED},
+        {"the program exits", [] { dos_exit(EXIT_STARTUP_FAILURE); }, EXIT_STARTUP_FAILURE},
+    };
+    for (const Case& c : cases) {
+        int destroyed = 0;
+        auto r = zvtest::call_with_keys("Down", [&] {
+            Held held{&destroyed};
             pc98key(PC98KEY_READ);
-    });
-    EXPECT_FALSE(r.done);
-    EXPECT_EQ(r.keys_read, 1u);
+            c.after_first_key();
+        });
+        EXPECT_FALSE(r.done) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.keys_read, 1u) << c.what;
+        EXPECT_EQ(destroyed, 1) << c.what;
+    }
 }
 
 TEST_F(Console, UserFontIsStoredUnderItsJisCode) {

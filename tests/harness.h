@@ -77,9 +77,11 @@ inline con::ScriptOptions with_before_key(std::function<void(size_t keys_read)> 
 }
 
 // Runs one routine of the editor on keys, on the screen as it is (tests set it up first).
-// Returns the frames; `done` tells whether the routine returned before the keys ran out.
+// Returns the frames; `done` tells whether the routine returned, else `status` tells how the
+// run ended (EXIT_SCRIPT_ENDED when the keys ran out).
 struct CallResult {
     bool done = false;
+    int status = -1;
     std::vector<con::Screen> frames;
     size_t keys_read = 0;
 };
@@ -90,8 +92,8 @@ template <typename Fn> CallResult call_with_keys(std::vector<KeyEvent> keys, Fn&
     try {
         routine();
         r.done = true;
-    } catch (const con::ScriptEnd&) {
-        r.done = false;
+    } catch (const con::ScriptEnd& end) {
+        r.status = end.status;
     }
     r.frames = fe.frames();
     r.keys_read = fe.keys_read();
