@@ -29,10 +29,9 @@ constexpr int PROMPT_LINE = 24;
 
 // Every run that gets to the menus edits one byte of slot 0 before its first key at the data
 // menu, so a store that goes through shows in the file.
-constexpr size_t EDIT_AT_KEY = 1;
+using zvtest::EDIT_MASK;
+using zvtest::EDITED_BYTE;
 constexpr size_t FAULT_AT_KEY = 2; // just before the first answer to the store prompt
-constexpr long EDITED_BYTE = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT; // city 0, slot 0
-constexpr uint8_t EDIT_MASK = 0x21;
 
 // A user that the file permissions bind: root passes every permission check.
 constexpr uid_t NOBODY = 65534;
@@ -198,7 +197,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
         c.arrange(d);
         std::vector<uint8_t> left = save_bytes(d);
         auto before_key = [&](size_t k) {
-            if (k == EDIT_AT_KEY) c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
+            if (k == zvtest::EDIT_AT_KEY) zvtest::edit_slot_0();
             if (k != FAULT_AT_KEY || !c.fault) return;
             c.fault(d);
             left = save_bytes(d);
@@ -274,9 +273,7 @@ TEST_F(Faults, StoreIsOnDiskBeforeThePromptClears) {
         seen_at_store.push_back(
             {slot, prompt.rfind(PROMPT, 0) == 0, zvtest::read_file(store_path) == store_want});
     };
-    RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc", zvtest::with_before_key([](size_t k) {
-                                         if (k == EDIT_AT_KEY) c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
-                                     }));
+    RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc", zvtest::edit_at_data_menu());
     save_store_observer = nullptr;
     EXPECT_EQ(r.status, EXIT_NORMAL);
     EXPECT_EQ(seen_at_store, (std::vector<SeenAtStore>{{0, true, true}}));

@@ -76,6 +76,23 @@ inline con::ScriptOptions with_before_key(std::function<void(size_t keys_read)> 
     return options;
 }
 
+// An edit in slot 0's loaded tables, made while the data-kind menu waits (key EDIT_AT_KEY of a
+// script that starts "0"), which only a store carries to the file: city 0's support at
+// EDITED_BYTE, flipped by EDIT_MASK.
+constexpr size_t EDIT_AT_KEY = 1;
+constexpr long EDITED_BYTE = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT;
+constexpr uint8_t EDIT_MASK = 0x21;
+inline void edit_slot_0() {
+    c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
+}
+
+// Options that make that edit at its key.
+inline con::ScriptOptions edit_at_data_menu() {
+    return with_before_key([](size_t k) {
+        if (k == EDIT_AT_KEY) edit_slot_0();
+    });
+}
+
 // Runs one routine of the editor on keys, on the screen as it is (tests set it up first).
 // Returns the frames; `done` tells whether the routine returned, else `status` tells how the
 // run ended (EXIT_SCRIPT_ENDED when the keys ran out).

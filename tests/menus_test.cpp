@@ -313,8 +313,6 @@ TEST(FileNames, TheExactSpellingWinsOverOtherSpellings) {
          true},
     };
     constexpr uint32_t OTHER_SEED = 2;
-    constexpr long EDITED_BYTE = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT; // city 0
-    constexpr uint8_t EDIT_MASK = 0x21;
     constexpr int SLOT_0_LINE = 6;
     std::vector<uint8_t> exact_save = demo::make_save(), other_save = demo::make_save(OTHER_SEED);
     set_summary(exact_save, 0, 205, 3, 2, "EXACT");
@@ -322,9 +320,6 @@ TEST(FileNames, TheExactSpellingWinsOverOtherSpellings) {
     const std::vector<uint8_t> exact_font = demo::make_font();
     const std::vector<uint8_t> other_font = demo::make_font(OTHER_SEED);
     auto is_font = [](const char* name) { return strncasecmp(name, "font", 4) == 0; };
-    auto edit_at_data_menu = zvtest::with_before_key([](size_t k) {
-        if (k == 1) c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
-    });
     ScratchDir alone; // the exact spellings only: what their files show
     zvtest::write_file(alone.file("SAVEDATA.ZV"), exact_save);
     zvtest::write_file(alone.file("font.zv"), exact_font);
@@ -343,13 +338,13 @@ TEST(FileNames, TheExactSpellingWinsOverOtherSpellings) {
         zvtest::write_file(d.file("font.zv"), exact_font);
         if (!c.others_first) write_others();
 
-        RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc", edit_at_data_menu);
+        RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc", zvtest::edit_at_data_menu());
         EXPECT_EQ(r.status, EXIT_NORMAL);
         ASSERT_FALSE(r.frames.empty());
         EXPECT_EQ(text_of(r.frames[0], SLOT_0_LINE), text_of(want.frames[0], SLOT_0_LINE));
         EXPECT_TRUE(same_glyphs(r.frames[0], want.frames[0])) << "another font was read";
         std::vector<uint8_t> stored = exact_save;
-        stored[EDITED_BYTE] ^= EDIT_MASK;
+        stored[zvtest::EDITED_BYTE] ^= zvtest::EDIT_MASK;
         EXPECT_TRUE(zvtest::read_file(d.file("SAVEDATA.ZV")) == stored) << "the store missed it";
         for (const char* name : c.others)
             EXPECT_TRUE(zvtest::read_file(d.file(name)) ==
