@@ -18,12 +18,11 @@
 
 namespace zvtest {
 
-// Runs zv_main on `frontend` with the files of `folder`, from a fresh screen, until the front
-// end ends the run by throwing con::ScriptEnd (the program's exit, or its keys running out).
-// Releases what a run cut short still holds; returns the exit status.
-inline int run_program(const std::string& folder, con::Frontend& frontend) {
+// Runs zv_main on `frontend`, from a fresh screen, on the files the program is set to find,
+// until the front end ends the run by throwing con::ScriptEnd (the program's exit, or its keys
+// running out). Releases what a run cut short still holds; returns the exit status.
+inline int run_program(con::Frontend& frontend) {
     con::reset_screen();
-    set_file_folder(folder.c_str());
     con::set_frontend(&frontend);
     int status = -1;
     try {
@@ -34,6 +33,12 @@ inline int run_program(const std::string& folder, con::Frontend& frontend) {
     zv_abandon();
     con::set_frontend(nullptr);
     return status;
+}
+
+// The same on the files of `folder`.
+inline int run_program(const std::string& folder, con::Frontend& frontend) {
+    set_file_folder(folder.c_str());
+    return run_program(frontend);
 }
 
 struct RunResult {
