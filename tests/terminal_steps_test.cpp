@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/keydecode.h"
 #include "input/entry.h"
 #include "save/records.h"
+#include "terminal/keydecode.h"
 #include "tests/harness.h"
 
 namespace {
@@ -33,7 +33,6 @@ uint32_t step_once(bool is_long, uint32_t start, const char* bytes) {
     std::vector<KeyEvent> keys = decode_all(bytes);
     keys.push_back({KEY_DOWN, 0});
     con::reset_screen();
-    tvram = tvram_base();
     window(1, 2, 80, 25);
     uint8_t field[4];
     put_u32(field, start);
