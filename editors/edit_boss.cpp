@@ -3,6 +3,7 @@
 #include "console/sjtext.h"
 #include "editors/edit.h"
 #include "editors/edit_field.h"
+#include "input/pickers.h"
 #include "save/lookup.h"
 #include "save/names.h"
 
@@ -11,14 +12,15 @@ namespace {
 constexpr int VALUE_X = 18;
 constexpr int FAME_X = 20; // five columns ending at column 24, like gold and food
 constexpr int NAME_Y = 4, ADVISOR_Y = 6, FAME_Y = 8, GOLD_Y = 10, FOOD_Y = 12, WEAPON_Y = 14;
-constexpr int WEAPONS_PER_LINE = 3, WEAPON_CELL_WIDTH = 9;
+
+constexpr FieldRef WEAPONS = {Table::bs, BS_WEAPONS};
 
 // The fields in field cursor order.
 constexpr EditField BOSS_FIELDS[] = {
-    number_field(Entry::word, {Table::bs, BS_FAME}, FAME_MAX, FAME_X, FAME_Y),
-    number_field(Entry::dword, {Table::bs, BS_GOLD}, TREASURY_MAX, VALUE_X, GOLD_Y),
-    number_field(Entry::dword, {Table::bs, BS_FOOD}, TREASURY_MAX, VALUE_X, FOOD_Y),
-    picker_field(Entry::weapon),
+    number_field(NumberSize::word, {Table::bs, BS_FAME}, FAME_MAX, FAME_X, FAME_Y),
+    number_field(NumberSize::dword, {Table::bs, BS_GOLD}, TREASURY_MAX, VALUE_X, GOLD_Y),
+    number_field(NumberSize::dword, {Table::bs, BS_FOOD}, TREASURY_MAX, VALUE_X, FOOD_Y),
+    picker_field(Entry::weapon, WEAPONS),
 };
 constexpr int BOSS_FIELD_COUNT = sizeof BOSS_FIELDS / sizeof BOSS_FIELDS[0];
 
@@ -29,15 +31,6 @@ void draw_labels() {
     draw_label(GOLD_Y, SJ("金　      ："));
     draw_label(FOOD_Y, SJ("兵糧      ："));
     draw_label(WEAPON_Y, SJ("所持兵器  ："));
-}
-
-void draw_weapons(uint16_t ruler) {
-    uint16_t owned = get_u16(bs_rec(ruler) + BS_WEAPONS);
-    for (int k = 0; k < WEP_COUNT; ++k) {
-        gotoxy(VALUE_X + WEAPON_CELL_WIDTH * (k % WEAPONS_PER_LINE),
-               WEAPON_Y + k / WEAPONS_PER_LINE);
-        draw_name_cell("%-8s ", wep[k], owned >> (k + WEAPON_BIT_BASE) & 1);
-    }
 }
 
 // A ruler whose general number names no general shows dashes for the name.
@@ -77,7 +70,7 @@ void edit_boss(uint16_t ruler) {
     clrscr();
     textattr(ATTR_WHITE);
     draw_labels();
-    draw_weapons(ruler);
+    draw_grid(field_addr(WEAPONS, ruler), wep_grid);
     textattr(ATTR_WHITE);
     edit_boss_d(ruler);
     edit_fields(BOSS_FIELDS, BOSS_FIELD_COUNT, ruler);

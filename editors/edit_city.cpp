@@ -24,15 +24,17 @@ constexpr FieldRef NO_LINK = {};
 
 // The fields in field cursor order; a maximum and its value bound each other.
 constexpr EditField CITY_FIELDS[] = {
-    number_field(Entry::word, {Table::c1, C1_POPULATION}, POPULATION_MAX, VALUE_X, POPULATION_Y),
-    number_field(Entry::dword, {Table::c1, C1_RESERVE}, RESERVE_MAX, VALUE_X, RESERVE_Y),
-    number_field(Entry::byte, {Table::c1, C1_SUPPORT}, RATING_MAX, NUMBER_X, SUPPORT_Y),
+    number_field(NumberSize::word, {Table::c1, C1_POPULATION}, POPULATION_MAX, VALUE_X,
+                 POPULATION_Y),
+    number_field(NumberSize::dword, {Table::c1, C1_RESERVE}, RESERVE_MAX, VALUE_X, RESERVE_Y),
+    number_field(NumberSize::byte, {Table::c1, C1_SUPPORT}, RATING_MAX, NUMBER_X, SUPPORT_Y),
     linked_field(DEVELOP_MAX, DEVELOP, NO_LINK, DEVELOPMENT_MAX, WIDE_X, DEVELOP_MAX_Y),
     linked_field(DEVELOP, NO_LINK, DEVELOP_MAX, 0, WIDE_X, DEVELOP_Y),
-    number_field(Entry::byte, {Table::c1, C1_FLOOD_CONTROL}, RATING_MAX, NUMBER_X, FLOOD_CONTROL_Y),
+    number_field(NumberSize::byte, {Table::c1, C1_FLOOD_CONTROL}, RATING_MAX, NUMBER_X,
+                 FLOOD_CONTROL_Y),
     linked_field(COMMERCE_MAX, COMMERCE, NO_LINK, DEVELOPMENT_MAX, WIDE_X, COMMERCE_MAX_Y),
     linked_field(COMMERCE, NO_LINK, COMMERCE_MAX, 0, WIDE_X, COMMERCE_Y),
-    number_field(Entry::word, {Table::c1, C1_DEFENSE}, DEFENSE_MAX, WIDE_X, DEFENSE_Y),
+    number_field(NumberSize::word, {Table::c1, C1_DEFENSE}, DEFENSE_MAX, WIDE_X, DEFENSE_Y),
     mark_field({Table::c2, C2_MERCHANT}, VALUE_X, MERCHANT_Y),
 };
 constexpr int CITY_FIELD_COUNT = sizeof CITY_FIELDS / sizeof CITY_FIELDS[0];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -62,9 +63,16 @@ void put_set(Picker p, uint32_t v) {
         put_u16(field_of(p), static_cast<uint16_t>(v));
 }
 uint16_t call(Picker p) {
-    if (p == JINKEI) return input_jinkei(GENERAL);
-    if (p == SPECIAL) return input_special(GENERAL);
-    return input_weapon(RULER);
+    if (p == JINKEI) return input_jinkei(field_of(p));
+    if (p == SPECIAL) return input_special(field_of(p));
+    return input_weapon(field_of(p));
+}
+// The specials set in the field, which the limit counts; checked for the specials grid only,
+// since the other grids' flips leave the specials alone (the table snapshots show that).
+void expect_specials_set(Picker p, int count) {
+    if (p == SPECIAL) {
+        EXPECT_EQ(std::popcount(get_set(p)), count);
+    }
 }
 
 // The one entry drawn as the cursor (reverse) on a screen; -1 for none, -2 for several.
@@ -104,7 +112,6 @@ class Pickers : public testing::Test {
             b2[i] = static_cast<uint8_t>(i * 5 + 1);
         for (int i = 0; i < RULER_COUNT * BS_SIZE; ++i)
             bs[i] = static_cast<uint8_t>(i * 3 + 2);
-        sp_max = 0;
         prepare_screen();
     }
     void TearDown() override { free_tables(); }
@@ -272,12 +279,12 @@ TEST_F(Pickers, SpaceFlipsOnlyTheEntrysBit) {
                      << picker_name(c.picker) << " 0x" << std::hex << c.start << ": " << c.keys);
         prepare_screen();
         put_set(c.picker, c.start);
-        sp_max = c.sp_start;
+        expect_specials_set(c.picker, c.sp_start);
         Snapshot before = snapshot();
         auto r = call_with_keys(std::string(c.keys) + " Esc", [&] { call(c.picker); });
         ASSERT_TRUE(r.done);
         EXPECT_EQ(get_set(c.picker), c.expect);
-        EXPECT_EQ(sp_max, c.sp_expect);
+        expect_specials_set(c.picker, c.sp_expect);
         // Nothing else in the tables changed.
         put_set(c.picker, c.start);
         Snapshot after = snapshot();
@@ -320,7 +327,7 @@ TEST_F(Pickers, CellsShowTheirBitInTheirAttribute) {
         SCOPED_TRACE(testing::Message() << picker_name(c.picker) << ": " << c.keys);
         prepare_screen();
         put_set(c.picker, c.start);
-        sp_max = c.sp_start;
+        expect_specials_set(c.picker, c.sp_start);
         auto r = call_with_keys(c.keys, [&] { call(c.picker); });
         const con::Screen& s = r.done ? con::screen() : r.frames.back();
         for (size_t k = 0; k < c.cells.size(); ++k)
