@@ -3,9 +3,9 @@
 #include "console/sjtext.h"
 #include "editors/edit.h"
 #include "editors/edit_field.h"
+#include "editors/linked_name.h"
 #include "input/pickers.h"
-#include "save/lookup.h"
-#include "save/names.h"
+#include "save/slots.h"
 
 namespace {
 
@@ -33,34 +33,15 @@ void draw_labels() {
     draw_label(WEAPON_Y, SJ("所持兵器  ："));
 }
 
-// A ruler whose general number names no general shows dashes for the name.
-void draw_name(uint16_t ruler_general) {
-    const uint8_t* general = general_b2(ruler_general);
-    gotoxy(VALUE_X, NAME_Y);
-    if (!general) {
-        cprintf(SJ("%-8s（%-10s）"), SJ("－－－－"), "");
-        return;
-    }
-    cprintf(SJ("%-8s（%-10s）"), field_text(general + B2_NAME, B2_NAME_SIZE).s,
-            field_text(general + B2_KANA, B2_KANA_SIZE).s);
-}
-
-// None (0xFFFF) and a number that names no general show the dashes.
-void draw_advisor(uint16_t advisor) {
-    const uint8_t* general = general_b2(advisor);
-    gotoxy(VALUE_X, ADVISOR_Y);
-    if (general)
-        cprintf("%-8s", field_text(general + B2_NAME, B2_NAME_SIZE).s);
-    else
-        cputs(SJ("－－－－"));
-}
-
 } // namespace
 
 void edit_boss_d(uint16_t ruler) {
     const uint8_t* rec = bs_rec(ruler);
-    draw_name(get_u16(rec + BS_RULER_GENERAL));
-    draw_advisor(get_u16(rec + BS_ADVISOR));
+    gotoxy(VALUE_X, NAME_Y);
+    print_linked_general(get_u16(rec + BS_RULER_GENERAL), SJ("%-8s（%-10s）"),
+                         SJ("－－－－（          ）"));
+    gotoxy(VALUE_X, ADVISOR_Y);
+    print_linked_general(get_u16(rec + BS_ADVISOR), "%-8s", SJ("－－－－"));
     // Each number as its entry shows it, so that no digit is left behind when it changes.
     for (const EditField& f : BOSS_FIELDS)
         draw_field_value(f, ruler);

@@ -3,8 +3,8 @@
 #include "console/sjtext.h"
 #include "editors/edit.h"
 #include "editors/edit_field.h"
-#include "input/pickers.h"
-#include "save/lookup.h"
+#include "editors/linked_name.h"
+#include "save/slots.h"
 
 namespace {
 
@@ -54,16 +54,6 @@ void draw_labels() {
     draw_label(MERCHANT_Y, SJ("商人　　："));
 }
 
-// None (0xFFFF) and a number that names no general show the dashes.
-void draw_governor(uint16_t governor) {
-    const uint8_t* general = general_b2(governor);
-    gotoxy(VALUE_X, GOVERNOR_Y);
-    if (general)
-        cprintf("%-8s", field_text(general + B2_NAME, B2_NAME_SIZE).s);
-    else
-        cputs(SJ(" －－－－ "));
-}
-
 } // namespace
 
 void edit_city_d(uint16_t city) {
@@ -72,7 +62,8 @@ void edit_city_d(uint16_t city) {
     gotoxy(VALUE_X, NAME_Y);
     cprintf(SJ("%-4s（%-6s）"), field_text(r2 + C2_NAME, C2_NAME_SIZE).s,
             field_text(r2 + C2_KANA, C2_KANA_SIZE).s);
-    draw_governor(get_u16(r1 + C1_GOVERNOR));
+    gotoxy(VALUE_X, GOVERNOR_Y);
+    print_linked_general(get_u16(r1 + C1_GOVERNOR), "%-8s", SJ(" －－－－ "));
     // Each value as its entry shows it, so that no digit is left behind when it changes.
     for (const EditField& f : CITY_FIELDS)
         draw_field_value(f, city);

@@ -3,9 +3,9 @@
 #include "console/sjtext.h"
 #include "editors/edit.h"
 #include "editors/edit_field.h"
+#include "editors/linked_name.h"
 #include "input/pickers.h"
-#include "save/lookup.h"
-#include "save/names.h"
+#include "save/slots.h"
 
 namespace {
 
@@ -63,11 +63,7 @@ void edit_unit_d(uint16_t general) {
     gotoxy(NAME_X, NAME_Y);
     cprintf(SJ("%-10s（%-8s）"), name.s, kana.s);
     gotoxy(LOCATION_X, LOCATION_Y);
-    const uint8_t* city = city_c2(get_u8(b1_rec(general) + B1_LOCATION));
-    if (city)
-        cprintf("%-4s", field_text(city + C2_NAME, C2_NAME_SIZE).s);
-    else
-        cputs(SJ("－－"));
+    print_linked_city(get_u8(b1_rec(general) + B1_LOCATION), "%-4s", SJ("－－"));
     for (const EditField& f : UNIT_FIELDS)
         draw_field_value(f, general);
 }
