@@ -294,6 +294,38 @@ TEST_F(Pickers, SpaceFlipsOnlyTheEntrysBit) {
     }
 }
 
+// The limit is counted from the field the picker is given, as it is at each Space: not from
+// what another general's field held, nor from the field as the picker started.
+TEST_F(Pickers, SpecialsLimitIsCountedFromTheFieldAtEachFlip) {
+    constexpr int OTHER_GENERAL = 0;
+    struct Case {
+        uint32_t other; // another general's specials, picked first with "Right*6 Space Esc"
+        uint32_t start;
+        const char* keys;
+        uint32_t expect;
+    } cases[] = {
+        {0, 0xFC000000, "Space", 0xFC000000},                     // six at the far end
+        {0, 0x11111100, "Space", 0x11111100},                     // six spread out
+        {0, 0x11111100, "Right*8 Space Left Space", 0x11111080},  // one cleared, one set
+        {0, 0x0000001F, "Right*5 Space Right Space", 0x0000003F}, // five: one more only
+        {0x0000003F, 0, "Space", 0x00000001},                  // the other's six do not count here
+        {0x0000001F, 0x0000001F, "Right*5 Space", 0x0000003F}, // nor his flip to six
+    };
+    uint8_t* other = b1_rec(OTHER_GENERAL) + B1_SPECIALS;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.other << " then " << c.start << ": " << c.keys);
+        prepare_screen();
+        put_u32(other, c.other);
+        ASSERT_TRUE(call_with_keys("Right*6 Space Esc", [&] { input_special(other); }).done);
+        put_set(SPECIAL, c.start);
+        ASSERT_TRUE(call_with_keys(std::string(c.keys) + " Esc", [&] {
+                        input_special(field_of(SPECIAL));
+                    }).done);
+        EXPECT_EQ(get_set(SPECIAL), c.expect);
+    }
+}
+
 // Plain cells are white when their bit is set and blue when clear; the cursor is the same
 // colour in reverse.
 TEST_F(Pickers, CellsShowTheirBitInTheirAttribute) {
