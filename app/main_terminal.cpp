@@ -1,5 +1,5 @@
 // zvedit: the save-data editor on the terminal.
 #include "app/app.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 int main() { con::run_on_terminal(zv_main); }
