@@ -282,4 +282,34 @@ TEST(NumericEntry, NarrowerValueBlanksTheColumnsItNoLongerCovers) {
     }
 }
 
+// The one table of the three sizes' columns: a value fills at least its size's columns,
+// right-aligned, and one wider than them is printed whole, its columns returned.
+TEST(NumericEntry, PrintNumberUsesTheColumnsOfTheFieldsSize) {
+    struct Case {
+        NumberSize size;
+        uint32_t value;
+        const char* shown;
+    } cases[] = {
+        {NumberSize::byte, 0, "  0"},
+        {NumberSize::byte, 255, "255"},
+        {NumberSize::word, 7, "    7"},
+        {NumberSize::word, 65535, "65535"},
+        {NumberSize::dword, 0, "      0"},
+        {NumberSize::dword, 9999999, "9999999"},
+        {NumberSize::dword, 10000000, "10000000"},
+        {NumberSize::dword, 4294967295u, "4294967295"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        prepare_screen();
+        std::array<uint8_t, 4> f{};
+        Routine r = c.size == NumberSize::byte ? CHAR : c.size == NumberSize::word ? INT : LONG;
+        put_value(f.data(), r, c.value);
+        gotoxy(16, 7);
+        EXPECT_EQ(print_number(f.data(), c.size), static_cast<int>(std::strlen(c.shown)));
+        EXPECT_EQ(line(con::screen(), 7).substr(15, std::strlen(c.shown) + 1),
+                  std::string(c.shown) + " ");
+    }
+}
+
 } // namespace
