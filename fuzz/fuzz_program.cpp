@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     stores.clear();
     save_store_observer = after_store;
-    zvtest::RunResult r = zvtest::run_zvedit(dir.path(), in.script, false);
+    con::ScriptOptions no_frames;
+    no_frames.keep_frames = false;
+    zvtest::RunResult r = zvtest::run_zvedit(dir.path(), in.script, no_frames);
     save_store_observer = nullptr;
     check(r.script_error.empty(), "the key script did not parse");
     check(r.status == EXIT_NORMAL || r.status == EXIT_SCRIPT_ENDED, "unexpected exit status");

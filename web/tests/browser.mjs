@@ -108,9 +108,11 @@ export function referenceRun(folder, script) {
 }
 
 // The page's canvas as colour numbers (bit 0 blue, bit 1 red, bit 2 green), with the blink
-// phase it shows; a dot of any other colour is 0xFF.
-export async function canvasFrame(page) {
-    const got = await page.evaluate(() => {
+// phase it shows (painted in the phase asked for first, if any); a dot of any other colour is
+// 0xFF.
+export async function canvasFrame(page, phase = null) {
+    const got = await page.evaluate(phase => {
+        if (phase) window.zvPage.showPhase(phase);
         const c = document.getElementById("screen");
         const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
         const gun = v => (v === 255 ? 1 : v === 0 ? 0 : -1);
@@ -125,7 +127,7 @@ export async function canvasFrame(page) {
             text += String.fromCharCode(...dots.subarray(i, i + CHUNK));
         return { phase: window.zvPage.state.phase, frames: window.zvPage.state.frames,
             width: c.width, height: c.height, dots: btoa(text) };
-    });
+    }, phase);
     return { ...got, dots: new Uint8Array(Buffer.from(got.dots, "base64")) };
 }
 

@@ -46,8 +46,7 @@ async function expectFrame(page, reference, what) {
     assert.equal(diff, null, `${what} (${shown.phase} phase): first different dot ${JSON.stringify(diff)}`);
     if (b.firstDifference(reference.visible, reference.hidden) === null) return;
     const other = shown.phase === "visible" ? "hidden" : "visible";
-    await page.evaluate(phase => window.zvPage.showPhase(phase), other);
-    const again = await b.canvasFrame(page);
+    const again = await b.canvasFrame(page, other);
     assert.equal(again.phase, other);
     diff = b.firstDifference(again.dots, reference[other]);
     assert.equal(diff, null, `${what} (${other} phase): first different dot ${JSON.stringify(diff)}`);
