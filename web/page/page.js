@@ -150,7 +150,7 @@
                 }
                 if (done === "changed")
                     note(`${entry.name} was changed by something else since the page read it: ` +
-                        "it was left as it is. The stored save is offered as a download instead.", "error");
+                        "it was left as it is. What was stored is offered as a download instead.", "error");
                 offerDownload(entry.name, now);
             }
         });
@@ -259,17 +259,26 @@
     // The on-screen keys keep the focus where it is, so that typing goes on working.
     document.getElementById("keyrow").addEventListener("mousedown", e => e.preventDefault());
 
+    // A picker closed without a choice is no fault; a file that cannot be read is.
+    function pickerFailed(e) {
+        if (e.name !== "AbortError") note(`The files could not be read: ${e.message}`, "error");
+    }
+
     document.getElementById("open-files").addEventListener("click", async () => {
         if (typeof window.showOpenFilePicker !== "function") return fileInput.click();
         try {
             await openHandles(await window.showOpenFilePicker({ multiple: true }));
-        } catch (e) { /* the picker was closed */ }
+        } catch (e) {
+            pickerFailed(e);
+        }
     });
     document.getElementById("open-folder").addEventListener("click", async () => {
         if (typeof window.showDirectoryPicker !== "function") return folderInput.click();
         try {
             await openHandles([await window.showDirectoryPicker({ mode: "readwrite" })]);
-        } catch (e) { /* the picker was closed */ }
+        } catch (e) {
+            pickerFailed(e);
+        }
     });
     for (const input of [fileInput, folderInput])
         input.addEventListener("change", async () => {
