@@ -259,7 +259,8 @@
     // The on-screen keys keep the focus where it is, so that typing goes on working.
     document.getElementById("keyrow").addEventListener("mousedown", e => e.preventDefault());
 
-    // A picker closed without a choice is no fault; a file that cannot be read is.
+    // A picker closed without a choice is no fault; a file that cannot be read (from a picker,
+    // the file input or a drop) is.
     function pickerFailed(e) {
         if (e.name !== "AbortError") note(`The files could not be read: ${e.message}`, "error");
     }
@@ -282,9 +283,13 @@
     });
     for (const input of [fileInput, folderInput])
         input.addEventListener("change", async () => {
-            const entries = await ZvFiles.fromFileList(input.files);
-            input.value = "";
-            await start(entries);
+            try {
+                const entries = await ZvFiles.fromFileList(input.files);
+                input.value = "";
+                await start(entries);
+            } catch (e) {
+                pickerFailed(e);
+            }
         });
 
     document.addEventListener("dragover", e => {
@@ -295,7 +300,11 @@
     document.addEventListener("drop", async e => {
         e.preventDefault();
         drop.classList.remove("over");
-        await start(await ZvFiles.fromDrop(e.dataTransfer));
+        try {
+            await start(await ZvFiles.fromDrop(e.dataTransfer));
+        } catch (err) {
+            pickerFailed(err);
+        }
     });
 
     window.addEventListener("resize", fitCanvas);
