@@ -69,18 +69,16 @@ bool ruler_present(int r);
 // Offset of slot s's tables from the start of the file.
 long slot_tables_offset(int8_t slot);
 
-// Take this editor's advisory lock on the open save file; false when another editor holds it.
-// A file system that has no such locks leaves the file editable, unlocked.
+// Take this editor's advisory lock on the open plain save file; false when another editor
+// holds it. A file system that has no such locks leaves the file editable, unlocked.
 bool lock_save();
-// Note which file `save` is and its size; every store checks the file against it.
-void note_save_file();
-// Close `save`, which gives its lock back, and forget the file noted.
+// Close `save`, which gives its lock back, and forget its medium.
 void close_save();
 
 void read_data(int8_t slot);
-// Write the slot's tables back, flush them and sync them to the disk; false when the file is
-// no longer the one noted (replaced, removed, shortened or grown: nothing is written then), or
-// when a write, the flush or the sync failed.
+// Write the slot's tables back through the save's medium and sync them to the disk; false when
+// there is no medium, when the holder is no longer the file opened (replaced, removed, shortened
+// or grown: nothing is written then), or when a write or the sync failed.
 bool write_save(int8_t slot);
 
 // Test seam, compiled in always and set only by tests: the next store fails at this step

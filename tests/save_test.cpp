@@ -8,6 +8,7 @@
 #include "console/frontend.h"
 #include "console/sjtext.h"
 #include "harness.h"
+#include "save/medium.h"
 #include "save/slots.h"
 #include "tools/demo_data.h"
 
@@ -40,14 +41,14 @@ class SaveFile : public ::testing::Test {
         store_fault = StoreFault::none;
     }
     std::string path() const { return dir.file("SAVEDATA.ZV"); }
-    void open() {
-        save = std::fopen(path().c_str(), "rb+");
+    // Opened as the program opens it: found in the file folder, made the store's medium.
+    void open(const char* mode = "rb+") {
+        set_file_folder(dir.path().c_str());
+        save = std::fopen(path().c_str(), mode);
         ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(use_plain_save(nullptr));
     }
-    void close() {
-        if (save != nullptr) std::fclose(save);
-        save = nullptr;
-    }
+    void close() { close_save(); }
     // The file as it is on disk now, read through a stream of its own.
     std::vector<uint8_t> on_disk() const { return zvtest::read_file(path()); }
 
@@ -170,8 +171,7 @@ TEST_F(SaveFile, StoreReportsAFailedWriteOrFlush) {
 // A stream that cannot write (the file opened for reading only) is a store that failed.
 TEST_F(SaveFile, StoreReportsAStreamThatCannotWrite) {
     close();
-    save = std::fopen(path().c_str(), "rb");
-    ASSERT_NE(save, nullptr);
+    open("rb");
     read_data(0);
     EXPECT_FALSE(write_save(0));
 }
