@@ -86,7 +86,6 @@ void zv_main() {
             clrscr();
             break;
         }
-        read_data(slot);
         edit_main();
         store_prompt(slot);
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "console/platform.h"
+#include "save/journal.h"
 #include "save/slots.h"
 #include "save/store_io.h"
 
@@ -156,6 +157,25 @@ bool fail(std::string* error, const std::string& line) {
     return false;
 }
 
+// A new session on the medium: a journal left by a store cut short is dealt with first. The
+// line of a store undone is shown at once, before the first screen.
+bool take_over(std::string* error) {
+    start_store_session();
+    std::string line;
+    switch (recover_journal(medium, &line)) {
+    case Recovery::none:
+    case Recovery::removed:
+        return true;
+    case Recovery::rolled_back:
+        dos_printf("%s", line.c_str());
+        return true;
+    case Recovery::foreign:
+    case Recovery::failed:
+        break;
+    }
+    return fail(error, line);
+}
+
 } // namespace
 
 bool holder_pieces(const ByteRuns& runs, uint64_t at, uint64_t length, ByteRuns* pieces) {
@@ -209,7 +229,7 @@ bool use_plain_save(std::string* error) {
     medium.backup_path = medium.holder_path + BACKUP_SUFFIX;
     medium.size = static_cast<uint64_t>(opened.st_size);
     medium.runs = {{0, medium.size}};
-    return true;
+    return take_over(error);
 }
 
 bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_t size,
@@ -236,6 +256,11 @@ bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_
     medium.backup_path = image_backup_path(holder);
     medium.runs = runs;
     medium.size = size;
+    if (!take_over(error)) {
+        close(fd);
+        forget_medium();
+        return false;
+    }
     save = open_run_stream();
     if (save == nullptr) {
         close(fd);

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "save/medium.h"
-#include "save/store_io.h"
 
 uint8_t* c1 = nullptr;
 uint8_t* c2 = nullptr;
@@ -23,7 +22,7 @@ int16_t bu_max = 0;
 char save_file[13] = "SAVEDATA.ZV";
 FILE* save = nullptr;
 
-StoreFault store_fault = StoreFault::none;
+StoreFailure store_failure = StoreFailure::none;
 void (*save_store_observer)(int8_t slot) = nullptr;
 
 namespace {
@@ -39,13 +38,6 @@ const Table tables[] = {
     {&c1, CITY_COUNT, C1_SIZE},    {&c2, CITY_COUNT, C2_SIZE},    {&bs, RULER_COUNT, BS_SIZE},
     {&b1, GENERAL_COUNT, B1_SIZE}, {&b2, GENERAL_COUNT, B2_SIZE}, {&b3, GENERAL_COUNT, B3_SIZE},
 };
-
-// True once when the test seam asks this step of the store to fail.
-bool fault_strikes(StoreFault step) {
-    if (store_fault != step) return false;
-    store_fault = StoreFault::none;
-    return true;
-}
 
 // The slot's tables laid out as the file holds them.
 void tables_to_bytes(uint8_t* out) {
@@ -116,23 +108,23 @@ long slot_tables_offset(int8_t slot) {
     return static_cast<int32_t>(slot) * SLOT_SIZE + FILE_HEAD_SIZE + SLOT_TABLES_OFFSET;
 }
 
-void read_data(int8_t slot) {
+bool read_data(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
-    std::fseek(save, slot_tables_offset(slot), SEEK_SET);
-    std::fread(bytes, sizeof bytes, 1, save);
+    if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0 ||
+        std::fread(bytes, sizeof bytes, 1, save) != 1)
+        return false;
     tables_from_bytes(bytes);
     list_present();
+    return true;
 }
 
 bool write_save(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
-    const SaveMedium& m = save_medium();
+    store_failure = StoreFailure::not_stored;
     if (!medium_unchanged()) return false;
     tables_to_bytes(bytes);
-    if (fault_strikes(StoreFault::write)) return false;
-    if (!medium_write(m, static_cast<uint64_t>(slot_tables_offset(slot)), bytes, sizeof bytes))
-        return false;
-    if (fault_strikes(StoreFault::flush) || fault_strikes(StoreFault::sync) || !sync_fd(m.fd))
+    if (!journaled_store(save_medium(), static_cast<uint64_t>(slot_tables_offset(slot)), bytes,
+                         sizeof bytes, &store_failure))
         return false;
     if (save_store_observer != nullptr) save_store_observer(slot);
     return true;

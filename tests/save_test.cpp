@@ -10,6 +10,7 @@
 #include "harness.h"
 #include "save/medium.h"
 #include "save/slots.h"
+#include "store_seam.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -38,7 +39,7 @@ class SaveFile : public ::testing::Test {
     void TearDown() override {
         close();
         free_tables();
-        store_fault = StoreFault::none;
+        zvtest::remove_seam();
     }
     std::string path() const { return dir.file("SAVEDATA.ZV"); }
     // Opened as the program opens it: found in the file folder, made the store's medium.
@@ -157,13 +158,20 @@ TEST_F(SaveFile, StoreTouchesOnlyTheSlotsTables) {
     }
 }
 
-TEST_F(SaveFile, StoreReportsAFailedWriteOrFlush) {
-    for (StoreFault fault : {StoreFault::write, StoreFault::flush}) {
+// What the write or the sync returns is what the store goes by.
+TEST_F(SaveFile, StoreReportsAFailedWriteOrSync) {
+    for (int call : {zvtest::FIRST_STORE_WRITE_IN_PLACE, zvtest::FIRST_STORE_SYNC_IN_PLACE}) {
+        close();
+        open();
         read_data(0);
-        store_fault = fault;
-        EXPECT_FALSE(write_save(0));
-        EXPECT_EQ(store_fault, StoreFault::none) << "the fault strikes once";
+        c1[0] ^= 0xFF;
+        zvtest::install_seam(zvtest::strike_at(call));
+        EXPECT_FALSE(write_save(0)) << "call " << call;
+        EXPECT_EQ(on_disk(), original) << "call " << call;
         EXPECT_TRUE(write_save(0)) << "the next store goes through";
+        zvtest::remove_seam();
+        c1[0] ^= 0xFF;
+        EXPECT_TRUE(write_save(0));
     }
     EXPECT_EQ(on_disk(), original);
 }
@@ -293,7 +301,7 @@ int run_with_edit(const std::string& folder, const std::string& script, size_t a
 class SaveRun : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(demo::write_files(dir.path())); }
-    void TearDown() override { store_fault = StoreFault::none; }
+    void TearDown() override { zvtest::remove_seam(); }
     std::vector<uint8_t> save_bytes() const { return zvtest::read_file(dir.file("SAVEDATA.ZV")); }
     ScratchDir dir;
 };
@@ -339,18 +347,18 @@ TEST_F(SaveRun, StoreOfAnEditedSlotChangesOnlyThatSlotsBytes) {
 }
 
 // A store that fails says so on the prompt line in red reverse and asks again; the slot stays
-// loaded, so a second "y" stores the edit. A store stops at the record that failed, so when
-// that is the first one, "n" leaves the file as it was.
+// loaded, so a second "y" stores the edit. A failed store is put back at once, so "n" leaves
+// the file as it was.
 TEST_F(SaveRun, FailedStoreIsReportedAndAskedAgain) {
     struct Case {
-        StoreFault fault;
+        int fault_at; // the store's call that fails
         const char* script;
         bool stored;
     };
     const Case cases[] = {
-        {StoreFault::write, "0 Esc y y Esc", true},
-        {StoreFault::flush, "0 Esc y y Esc", true},
-        {StoreFault::write, "0 Esc y n Esc", false},
+        {zvtest::FIRST_STORE_WRITE_IN_PLACE, "0 Esc y y Esc", true},
+        {zvtest::FIRST_STORE_SYNC_IN_PLACE, "0 Esc y y Esc", true},
+        {zvtest::FIRST_STORE_WRITE_IN_PLACE, "0 Esc y n Esc", false},
     };
     std::vector<uint8_t> before = save_bytes();
     const long at = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT; // city 0 of slot 0
@@ -362,7 +370,7 @@ TEST_F(SaveRun, FailedStoreIsReportedAndAskedAgain) {
             dir.path(), c.script, 1,
             [&] {
                 c1_rec(0)[C1_SUPPORT] = support;
-                store_fault = c.fault;
+                zvtest::install_seam(zvtest::strike_at(c.fault_at));
             },
             &frames);
         EXPECT_EQ(status, EXIT_NORMAL) << c.script;
