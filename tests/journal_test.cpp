@@ -35,6 +35,21 @@ const char* kind_name(Kind k) {
     return k == Kind::plain ? "plain save" : "save inside an image";
 }
 
+// A file's bytes in one read into a buffer kept: the checks below read the save thousands of
+// times.
+const std::vector<uint8_t>& read_all(const std::string& path) {
+    static std::vector<uint8_t> bytes;
+    bytes.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    std::fseek(f, 0, SEEK_END);
+    bytes.resize(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+    return bytes;
+}
+
 // Every byte of the loaded tables changed, so a store touches every sector of the slot.
 void invert_tables() {
     for (auto [table, bytes] : {std::pair{c1, CITY_COUNT * C1_SIZE},
@@ -75,8 +90,23 @@ class Place {
     }
     // The save's bytes as they are on disk.
     std::vector<uint8_t> now() const {
-        std::vector<uint8_t> h = zvtest::read_file(holder());
+        const std::vector<uint8_t>& h = read_all(holder());
         return kind_ == Kind::plain ? h : through_runs(h, runs_);
+    }
+    // The same as now() == bytes, without a copy.
+    bool holds(const std::vector<uint8_t>& bytes) const {
+        const std::vector<uint8_t>& h = read_all(holder());
+        if (kind_ == Kind::plain) return h == bytes;
+        size_t done = 0;
+        for (const ByteRun& r : runs_) {
+            if (r.offset + r.length > h.size() ||
+                !std::equal(h.begin() + static_cast<long>(r.offset),
+                            h.begin() + static_cast<long>(r.offset + r.length),
+                            bytes.begin() + static_cast<long>(done)))
+                return false;
+            done += r.length;
+        }
+        return done == bytes.size();
     }
     void put(const std::vector<uint8_t>& save_bytes) const {
         zvtest::write_file(holder(),
@@ -326,6 +356,191 @@ TEST_F(Journaled, RollbackThatFailsLeavesTheJournalForTheNextTry) {
             EXPECT_EQ(p.now(), p.before());
             EXPECT_FALSE(p.journal_left());
         }
+}
+
+// A journal as a store leaves it when it is cut short after the journal is synced: a store
+// of a few bytes across a run's end, struck at its first write in place, which copies the
+// journal on disk as it is then.
+std::vector<uint8_t> journal_seen;
+ssize_t copying_pwrite(int fd, const void* b, size_t n, off_t at) {
+    if (journal_seen.empty()) journal_seen = zvtest::read_file(watched_journal);
+    return zvtest::seam_pwrite(fd, b, n, at);
+}
+
+constexpr uint64_t SMALL_STORE_AT = 3 * CLUSTER - 50; // crosses the end of a cluster
+constexpr size_t SMALL_STORE_SIZE = 100;
+
+// The journal of a small store, and the save with that store in it.
+struct SmallStore {
+    std::vector<uint8_t> journal;
+    std::vector<uint8_t> stored;
+};
+SmallStore small_store(Place& p) {
+    SmallStore s;
+    std::vector<uint8_t> bytes(SMALL_STORE_SIZE);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(~p.before()[SMALL_STORE_AT + i]);
+    s.stored = p.before();
+    std::copy(bytes.begin(), bytes.end(), s.stored.begin() + SMALL_STORE_AT);
+    zvtest::install_seam(zvtest::strike_at(1, Strike::error));
+    zvtest::seam().at = static_cast<int>(p.calls(false).find('p')) + 1;
+    store_calls.pwrite = copying_pwrite;
+    watched_journal = p.journal();
+    journal_seen.clear();
+    StoreFailure why;
+    journaled_store(save_medium(), SMALL_STORE_AT, bytes.data(), bytes.size(), &why);
+    zvtest::remove_seam();
+    s.journal = journal_seen;
+    return s;
+}
+
+// Cut at every length, or with any one byte changed, a journal is not whole: the store it
+// was written for never began, so it is removed and the save left as it is. Whole, it puts
+// the old bytes back.
+TEST_F(Journaled, JournalCutOrDamagedIsRemovedAndTheSaveUntouched) {
+    for (Kind kind : KINDS) {
+        SCOPED_TRACE(kind_name(kind));
+        Place p(kind);
+        store_backup = false;
+        ASSERT_TRUE(p.open());
+        SmallStore small = small_store(p);
+        ASSERT_FALSE(small.journal.empty());
+        Journal decoded;
+        ASSERT_TRUE(decode_journal(small.journal.data(), small.journal.size(), &decoded));
+        EXPECT_EQ(decoded.pieces.size(), kind == Kind::plain ? 1u : 2u)
+            << "in an image, the store crosses the end of a run";
+        p.put(small.stored); // as if the store had gone through, to see nothing is put back
+        std::vector<std::vector<uint8_t>> damaged;
+        for (size_t length = 0; length < small.journal.size(); ++length)
+            damaged.emplace_back(small.journal.begin(), small.journal.begin() + length);
+        for (size_t i = 0; i < small.journal.size(); ++i) {
+            damaged.push_back(small.journal);
+            damaged.back()[i] ^= 0x5A;
+        }
+        std::vector<uint8_t> longer = small.journal;
+        longer.push_back(0);
+        damaged.push_back(longer);
+        // Syncs are not what is tried here, and thousands of them take long.
+        store_calls.fsync = [](int) { return 0; };
+        for (const std::vector<uint8_t>& j : damaged) {
+            zvtest::write_file(p.journal(), j);
+            std::string line;
+            ASSERT_EQ(recover_journal(save_medium(), &line), Recovery::removed) << j.size();
+            ASSERT_EQ(line, "");
+            ASSERT_FALSE(p.journal_left());
+            ASSERT_TRUE(p.holds(small.stored)) << j.size();
+        }
+        store_calls = REAL_STORE_CALLS;
+        zvtest::write_file(p.journal(), small.journal);
+        std::string line;
+        EXPECT_EQ(recover_journal(save_medium(), &line), Recovery::rolled_back);
+        EXPECT_EQ(line, ROLLED_BACK);
+        EXPECT_EQ(p.now(), p.before());
+        EXPECT_FALSE(p.journal_left());
+        close_save();
+    }
+}
+
+// A whole journal that names another save (its size, its places in the holder) is left as it
+// is, with one line, and the save is not opened for writing. Nor is a journal touched while
+// another editor holds the save: its store may still be running.
+TEST_F(Journaled, JournalOfAnotherSaveOrOfARunningStoreIsLeftAlone) {
+    struct Case {
+        const char* what;
+        void (*change)(Journal&);
+        bool held; // another editor holds the save
+    };
+    const Case cases[] = {
+        {"another size", [](Journal& j) { j.save_size += 1; }, false},
+        {"another place in the holder", [](Journal& j) { j.runs[0].offset += SECTOR; }, false},
+        {"a piece outside the save",
+         [](Journal& j) { j.pieces[0].offset = j.runs.back().offset + j.runs.back().length; },
+         false},
+        {"this save's, while another editor holds it", [](Journal&) {}, true},
+    };
+    for (Kind kind : KINDS)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + ", " + c.what);
+            Place p(kind);
+            store_backup = false;
+            ASSERT_TRUE(p.open());
+            SmallStore small = small_store(p);
+            close_save();
+            Journal j;
+            ASSERT_TRUE(decode_journal(small.journal.data(), small.journal.size(), &j));
+            c.change(j);
+            std::vector<uint8_t> journal = encode_journal(j);
+            zvtest::write_file(p.journal(), journal);
+            p.put(small.stored);
+            int other = open(p.holder().c_str(), O_RDONLY);
+            if (c.held) {
+                ASSERT_EQ(flock(other, LOCK_EX), 0);
+            }
+            Started s = start_again(p);
+            close(other);
+            EXPECT_FALSE(s.opened);
+            std::string holder = fs::path(p.holder()).filename().string();
+            std::string want =
+                c.held ? (kind == Kind::plain
+                              ? "\nSAVEDATA.ZV is in use by another editor; nothing was written to "
+                                "it\n"
+                              : "\n" + p.holder() +
+                                    " is in use by another editor; nothing was written to it\n")
+                       : "\n" + holder +
+                             ".journal is the journal of another save; it was left alone; nothing "
+                             "was written to SAVEDATA.ZV\n";
+            EXPECT_EQ(s.said, want);
+            EXPECT_EQ(zvtest::read_file(p.journal()), journal);
+            EXPECT_EQ(p.now(), small.stored);
+        }
+}
+
+// The first store of a session keeps the save as it was beside it (for an image: the save's
+// bytes, not the image); later stores of the session leave that backup; a new session takes
+// it again; --no-backup takes none.
+TEST_F(Journaled, FirstStoreOfASessionKeepsTheSaveAsItWas) {
+    for (Kind kind : KINDS)
+        for (bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + (backup ? "" : ", --no-backup"));
+            Place p(kind);
+            store_backup = backup;
+            open_edited(p);
+            ASSERT_TRUE(write_save(SLOT));
+            if (!backup) {
+                EXPECT_FALSE(fs::exists(p.backup()));
+                continue;
+            }
+            EXPECT_EQ(zvtest::read_file(p.backup()), p.before());
+            invert_tables();
+            ASSERT_TRUE(write_save(SLOT));
+            EXPECT_EQ(zvtest::read_file(p.backup()), p.before()) << "kept through the session";
+            close_save();
+            open_edited(p);
+            ASSERT_TRUE(write_save(SLOT));
+            EXPECT_EQ(zvtest::read_file(p.backup()), p.before())
+                << "the save as the session found it";
+            EXPECT_EQ(p.now(), p.after());
+            EXPECT_FALSE(fs::exists(p.backup() + ".new"));
+            close_save();
+        }
+}
+
+// A backup that cannot be written (here a folder stands in its name) stops the store: it says
+// so, nothing of the save is changed, and nothing is left of the attempt.
+TEST_F(Journaled, BackupThatCannotBeWrittenStopsTheStore) {
+    for (Kind kind : KINDS) {
+        SCOPED_TRACE(kind_name(kind));
+        Place p(kind);
+        fs::create_directory(p.backup());
+        open_edited(p);
+        EXPECT_FALSE(write_save(SLOT));
+        EXPECT_EQ(store_failure, StoreFailure::backup);
+        EXPECT_EQ(p.now(), p.before());
+        EXPECT_FALSE(p.journal_left());
+        EXPECT_FALSE(fs::exists(p.backup() + ".new"));
+        EXPECT_TRUE(fs::is_directory(p.backup()));
+        close_save();
+    }
 }
 
 } // namespace
