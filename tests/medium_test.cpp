@@ -189,4 +189,20 @@ TEST_F(Medium, HolderThatCannotHoldTheSaveIsRefused) {
     }
 }
 
+// A slot whose sectors can no longer be read (the image cut short since it was opened) is not
+// loaded: the read says so, and the tables in memory stay as they were.
+TEST_F(Medium, SlotThatCannotBeReadWholeIsNotLoaded) {
+    const ByteRuns runs = cut_runs(SAVE_FILE_SIZE, 0, SECTOR, 0, reversed);
+    zvtest::write_file(holder(), make_holder(file, runs));
+    ASSERT_TRUE(open_save_in_image(holder(), runs, file.size(), nullptr));
+    ASSERT_TRUE(read_data(0));
+    std::vector<uint8_t> loaded = zvtest::tables_image();
+    // Slot 9's tables lie in the image's first sectors, slot 0's in its last.
+    ASSERT_EQ(truncate(holder().c_str(), static_cast<off_t>(SECTOR)), 0);
+    for (int8_t s : {int8_t{9}, int8_t{4}}) {
+        EXPECT_FALSE(read_data(s)) << "slot " << int{s};
+        EXPECT_EQ(zvtest::tables_image(), loaded) << "slot " << int{s};
+    }
+}
+
 } // namespace
