@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "console/conio.h"
-#include "console/font.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
+#include "save/font.h"
 #include "save/medium.h"
 #include "save/slots.h"
 
@@ -57,7 +57,6 @@ bool save_file_free() {
 } // namespace
 
 void zv_main() {
-    tvram = tvram_base();
     uint8_t held_0500 = *sysbyte_0500();
     *sysbyte_0500() = held_0500 & SYSBYTE_CLEAR_BIT4;
     textmode(0);
@@ -95,8 +94,5 @@ void zv_main() {
 void zv_abandon() {
     free_tables();
     close_save();
-    if (fontdat != nullptr) {
-        std::fclose(fontdat);
-        fontdat = nullptr;
-    }
+    close_font();
 }

@@ -4,7 +4,7 @@
 #include "app/app.h"
 #include "app/options.h"
 #include "console/platform.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 int main(int argc, char** argv) {
     Options options;

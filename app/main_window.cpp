@@ -1,6 +1,7 @@
 // zvedit-window: the save-data editor in a window, drawn dot for dot as the PC-98 showed it.
 #include <cstdio>
 
+#include "app/app.h"
 #include "app/options.h"
 #include "console/platform.h"
 #include "window/start.h"
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
         return EXIT_STARTUP_FAILURE;
     }
     apply_options(options);
-    return win::run_in_window(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT, win::AUTO_SCALE);
+    return win::run_in_window(zv_main, win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT,
+                              win::AUTO_SCALE);
 }
