@@ -296,7 +296,9 @@ bool journaled_store(const SaveMedium& m, uint64_t at, const uint8_t* bytes, siz
         unlink(path.c_str()); // never synced whole, so never a journal to roll back from
         return false;
     }
-    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && remove_synced(path)) {
+    // A holder replaced or resized while the store ran did not get the store under its name.
+    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && medium_unchanged() &&
+        remove_synced(path)) {
         *why = StoreFailure::none;
         return true;
     }

@@ -4,8 +4,11 @@
 // locked with the save, and the backup of the first store of a session.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,10 +152,11 @@ struct Started {
 Started start_again(Place& p) {
     Started s;
     if (p.kind() == Kind::plain) {
+        free_tables(); // the program takes tables of its own
         zvtest::RunResult r = zvtest::run_zvedit(p.dir().path(), "Esc");
         s.opened = r.status == EXIT_NORMAL;
         s.said = r.stdout_text;
-        alloc_tables(); // the run gave the test's tables back
+        alloc_tables();
         return s;
     }
     static std::jmp_buf never;
@@ -358,6 +362,36 @@ TEST_F(Journaled, RollbackThatFailsLeavesTheJournalForTheNextTry) {
         }
 }
 
+// A holder replaced under its name while the store writes (a copy put in its place) does not
+// get the store: the store fails, puts the old bytes back and leaves no journal, and the copy
+// is not written.
+std::string replaced_holder;
+ssize_t replacing_pwrite(int fd, const void* b, size_t n, off_t at) {
+    if (!replaced_holder.empty()) {
+        std::string copy = replaced_holder + ".copy";
+        fs::copy_file(replaced_holder, copy);
+        fs::rename(copy, replaced_holder);
+        replaced_holder.clear();
+    }
+    return zvtest::seam_pwrite(fd, b, n, at);
+}
+
+TEST_F(Journaled, HolderReplacedDuringTheStoreDoesNotGetIt) {
+    for (Kind kind : KINDS) {
+        SCOPED_TRACE(kind_name(kind));
+        Place p(kind);
+        open_edited(p);
+        zvtest::install_seam();
+        store_calls.pwrite = replacing_pwrite;
+        replaced_holder = p.holder();
+        EXPECT_FALSE(write_save(SLOT));
+        EXPECT_EQ(store_failure, StoreFailure::not_stored);
+        EXPECT_EQ(p.now(), p.before());
+        EXPECT_FALSE(p.journal_left());
+        close_save();
+    }
+}
+
 // A journal as a store leaves it when it is cut short after the journal is synced: a store
 // of a few bytes across a run's end, struck at its first write in place, which copies the
 // journal on disk as it is then.
@@ -541,6 +575,75 @@ TEST_F(Journaled, BackupThatCannotBeWrittenStopsTheStore) {
         EXPECT_TRUE(fs::is_directory(p.backup()));
         close_save();
     }
+}
+
+// The real program on a terminal: the line of a store put back goes out before the first
+// screen, and the screen is then drawn on the terminal taken again.
+std::string read_until(int fd, const std::string& want, std::string& seen) {
+    constexpr int WAIT_MS = 3000;
+    char buf[4096];
+    while (seen.find(want) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, WAIT_MS) <= 0) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    return seen;
+}
+
+// The child's wait status; one that has not ended within the wait is killed.
+int wait_bounded(pid_t child) {
+    constexpr int WAIT_STEPS = 300, STEP_US = 10000;
+    int status = 0;
+    for (int i = 0; i < WAIT_STEPS; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        usleep(STEP_US);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(Journaled, LineOfAStorePutBackComesBeforeTheFirstScreenOnATerminal) {
+    const std::string LINE = "SAVEDATA.ZV: the last store was interrupted; the save is as it was "
+                             "before it";
+    const std::string ALT_ON = "\x1b[?1049h";
+    const std::string SLOT_QUESTION = "変更するセーブデータの番号は？";
+    Place p(Kind::plain);
+    store_backup = false;
+    ASSERT_TRUE(p.open());
+    SmallStore small = small_store(p);
+    close_save();
+    zvtest::write_file(p.journal(), small.journal);
+    p.put(small.stored);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    int master = -1;
+    std::fflush(nullptr);
+    pid_t child = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(p.dir().path().c_str()) == 0) execl(ZV_BINARY, "zvedit", nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    read_until(master, SLOT_QUESTION, seen);
+    size_t line = seen.find(LINE);
+    size_t taken_again = seen.find(ALT_ON, line);
+    size_t question = seen.find(SLOT_QUESTION);
+    EXPECT_NE(line, std::string::npos) << seen;
+    EXPECT_NE(question, std::string::npos) << seen;
+    EXPECT_LT(line, taken_again);
+    EXPECT_LT(taken_again, question);
+    ASSERT_EQ(write(master, "\x1b", 1), 1);
+    read_until(master, "\x1b[?1049l", seen);
+    int status = wait_bounded(child);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_NORMAL) << status;
+    EXPECT_EQ(p.now(), p.before());
+    EXPECT_FALSE(p.journal_left());
 }
 
 } // namespace
