@@ -327,13 +327,24 @@ TEST_F(Journaled, EndedAfterAnyCallTheNextStartGivesBeforeOrAfter) {
 // the journal stays, the next store puts the old bytes back before it goes through, and a
 // start after leaving puts them back.
 TEST_F(Journaled, RollbackThatFailsLeavesTheJournalForTheNextTry) {
+    enum class Then { store_again, read_slot, read_slot_still_failing, leave };
+    struct Case {
+        const char* what;
+        Then then;
+    };
+    const Case cases[] = {
+        {"stored again", Then::store_again},
+        {"the slot read again", Then::read_slot},
+        {"the slot read again while the put-back still fails", Then::read_slot_still_failing},
+        {"left", Then::leave},
+    };
     const int write_in_place = zvtest::FIRST_STORE_WRITE_IN_PLACE;
     for (Kind kind : KINDS)
-        for (bool store_again : {true, false}) {
-            SCOPED_TRACE(std::string(kind_name(kind)) +
-                         (store_again ? ", stored again" : ", left"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + ", " + c.what);
             Place p(kind);
             open_edited(p);
+            std::vector<uint8_t> edited = zvtest::tables_image();
             // Half a write in place stored, the next refused (disk full), then the put-back's
             // first write refused.
             zvtest::SeamPlan plan = zvtest::strike_at(write_in_place, Strike::short_write);
@@ -346,19 +357,37 @@ TEST_F(Journaled, RollbackThatFailsLeavesTheJournalForTheNextTry) {
             EXPECT_NE(torn, p.before());
             EXPECT_NE(torn, p.after());
             zvtest::remove_seam();
-            if (store_again) {
+            switch (c.then) {
+            case Then::store_again:
                 EXPECT_TRUE(write_save(SLOT));
                 EXPECT_EQ(p.now(), p.after());
-                EXPECT_FALSE(p.journal_left());
+                break;
+            case Then::read_slot: // the old bytes are put back before anything is read
+                EXPECT_TRUE(read_data(SLOT));
+                invert_tables();
+                EXPECT_EQ(zvtest::tables_image(), edited);
+                EXPECT_EQ(p.now(), p.before());
+                break;
+            case Then::read_slot_still_failing: // nothing is read from the torn file
+                zvtest::install_seam(zvtest::strike_at(1));
+                EXPECT_FALSE(read_data(SLOT));
+                EXPECT_EQ(zvtest::tables_image(), edited);
+                EXPECT_EQ(p.now(), torn);
+                EXPECT_TRUE(p.journal_left());
+                zvtest::remove_seam();
                 close_save();
                 continue;
+            case Then::leave: {
+                close_save();
+                Started s = start_again(p);
+                EXPECT_TRUE(s.opened);
+                EXPECT_EQ(s.said, ROLLED_BACK);
+                EXPECT_EQ(p.now(), p.before());
+                break;
             }
-            close_save();
-            Started s = start_again(p);
-            EXPECT_TRUE(s.opened);
-            EXPECT_EQ(s.said, ROLLED_BACK);
-            EXPECT_EQ(p.now(), p.before());
+            }
             EXPECT_FALSE(p.journal_left());
+            close_save();
         }
 }
 
