@@ -159,8 +159,7 @@ Started start_again(Place& p) {
         alloc_tables();
         return s;
     }
-    static std::jmp_buf never;
-    con::ScriptFrontend fe({}, false, &never);
+    con::ScriptFrontend fe({});
     con::set_frontend(&fe);
     std::string error;
     s.opened = p.open(&error);
