@@ -133,7 +133,9 @@
         return mods;
     }
 
-    // After a store: every given file whose bytes changed goes back where it came from.
+    // After a store: every given file whose bytes changed goes back where it came from, and a
+    // file the program wrote beside them (the backup of the save it takes before its first
+    // store) is offered as a download, since the page cannot put it beside the player's files.
     function writeBack() {
         const s = session;
         s.writing = s.writing.then(async () => {
@@ -151,21 +153,33 @@
                 if (done === "changed")
                     note(`${entry.name} was changed by something else since the page read it: ` +
                         "it was left as it is. What was stored is offered as a download instead.", "error");
-                offerDownload(entry.name, now);
+                offerDownload(entry.name, now, `Download the stored ${entry.name}`);
             }
+            offerNewFiles(s);
         });
     }
 
-    function offerDownload(name, bytes) {
+    function offerNewFiles(s) {
+        const fs = s.module.FS;
+        const given = new Set(s.entries.map(e => e.name));
+        for (const name of fs.readdir(FOLDER)) {
+            const path = `${FOLDER}/${name}`;
+            if (given.has(name) || s.offered.has(name) || !fs.isFile(fs.stat(path).mode)) continue;
+            s.offered.add(name);
+            offerDownload(name, fs.readFile(path), `Download ${name}, which the editor wrote beside them`);
+        }
+    }
+
+    function offerDownload(name, bytes, label) {
         let link = [...stored.querySelectorAll("a")].find(a => a.download === name);
         if (!link) {
             link = document.createElement("a");
             link.download = name;
-            link.textContent = `Download the stored ${name}`;
             stored.append(link);
         } else {
             URL.revokeObjectURL(link.href);
         }
+        link.textContent = label;
         link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     }
 
@@ -199,7 +213,7 @@
         clearScreen();
         drop.hidden = true;
         const s = { entries, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
-            writing: Promise.resolve(), module: null, frame: null };
+            writing: Promise.resolve(), module: null, frame: null, offered: new Set() };
         session = s;
         try {
             s.module = await createZvedit(moduleFor(s));

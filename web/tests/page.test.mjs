@@ -111,13 +111,21 @@ test("a session draws every frame as the window does and stores what the termina
     assert.equal(state.status, 0);
     assert.equal(state.writes, 1);
 
-    await page.click("#stored a[download='SAVEDATA.ZV']");
-    const file = path.join(downloads, "SAVEDATA.ZV");
-    for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise(r => setTimeout(r, 50));
-    const stored = fs.readFileSync(file);
-    const expected = fs.readFileSync(path.join(native, "SAVEDATA.ZV"));
-    assert.notDeepEqual(expected, fs.readFileSync(path.join(demo, "SAVEDATA.ZV")), "the session changes the save");
-    assert.ok(stored.equals(expected), "the download holds the bytes the terminal program stored");
+    // The stored save, and the backup the program wrote beside it before the store: the same
+    // bytes as the terminal program's.
+    const written = fs.readdirSync(native).filter(n => n !== "FONT.ZV").sort();
+    assert.deepEqual(written, ["SAVEDATA.ZV", "SAVEDATA.ZV.bak"]);
+    const offered = await page.evaluate(() => [...document.querySelectorAll("#stored a")].map(a => a.download).sort());
+    assert.deepEqual(offered, written);
+    for (const name of written) {
+        await page.click(`#stored a[download='${name}']`);
+        const file = path.join(downloads, name);
+        for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise(r => setTimeout(r, 50));
+        assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(native, name))),
+            `the download of ${name} holds the terminal program's bytes`);
+    }
+    assert.notDeepEqual(fs.readFileSync(path.join(native, "SAVEDATA.ZV")),
+        fs.readFileSync(path.join(demo, "SAVEDATA.ZV")), "the session changes the save");
     assert.deepEqual(errors, []);
     assert.deepEqual(requests.filter(u => !u.startsWith(server.url.replace("index.html", ""))
         && !u.startsWith("blob:") && !u.startsWith("data:")), [], "nothing but the page is fetched");
@@ -204,11 +212,11 @@ for (const c of IN_PLACE) {
         if (c.otherWriter) {
             assert.ok(stored.equals(other), "the other writer's bytes are kept");
             assert.deepEqual(shown.writes, []);
-            assert.deepEqual(shown.links, ["SAVEDATA.ZV"]);
+            assert.deepEqual(shown.links.sort(), ["SAVEDATA.ZV", "SAVEDATA.ZV.bak"]);
             assert.equal(shown.note, "error");
         } else {
             assert.ok(stored.equals(expected), "the file holds the bytes the terminal program stored");
-            assert.deepEqual(shown.links, [], "no download offered when the file was written in place");
+            assert.deepEqual(shown.links, ["SAVEDATA.ZV.bak"], "only the backup offered when the save was written in place");
             let changed = 0;
             for (let i = 0; i < before.length; ++i) if (before[i] !== expected[i]) ++changed;
             assert.ok(changed > 0);
