@@ -166,7 +166,7 @@
             const path = `${FOLDER}/${name}`;
             if (given.has(name) || s.offered.has(name) || !fs.isFile(fs.stat(path).mode)) continue;
             s.offered.add(name);
-            offerDownload(name, fs.readFile(path), `Download ${name}, which the editor wrote beside them`);
+            offerDownload(name, fs.readFile(path), `Download ${name}, written by the editor beside your files`);
         }
     }
 
