@@ -1,10 +1,11 @@
-#include <sys/stat.h>
+#include <string>
 
 #include "app/app.h"
 #include "console/conio.h"
 #include "console/font.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
+#include "save/medium.h"
 #include "save/slots.h"
 
 namespace {
@@ -21,15 +22,19 @@ constexpr int TITLE_X = 1, TITLE_Y = 1;
 // The save file must hold all ten slots, or a store would write tables into a file that is
 // not laid out for them.
 bool save_file_complete() {
-    struct stat st {};
-    if (fstat(fileno(save), &st) != 0) {
-        dos_printf("\n%s: its size cannot be read; nothing was written to it\n", save_file);
-        return false;
-    }
-    if (st.st_size >= SAVE_FILE_SIZE) return true;
-    dos_printf("\n%s is %lld bytes long, but a save file needs %ld bytes; nothing was written to "
+    uint64_t size = save_medium().size;
+    if (size >= SAVE_FILE_SIZE) return true;
+    dos_printf("\n%s is %llu bytes long, but a save file needs %ld bytes; nothing was written to "
                "it\n",
-               save_file, static_cast<long long>(st.st_size), SAVE_FILE_SIZE);
+               save_file, static_cast<unsigned long long>(size), SAVE_FILE_SIZE);
+    return false;
+}
+
+// The plain save in the file folder becomes the store's medium.
+bool save_file_medium() {
+    std::string error;
+    if (use_plain_save(&error)) return true;
+    dos_printf("%s", error.c_str());
     return false;
 }
 
@@ -68,8 +73,8 @@ void zv_main() {
         dos_printf(SJ("\n%s fopen失敗\n"), save_file);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
     }
-    if (!save_file_free() || !save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
-    note_save_file();
+    if (!save_file_free() || !save_file_medium() || !save_file_complete())
+        shut_down(held_0500, EXIT_STARTUP_FAILURE);
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));
@@ -81,7 +86,6 @@ void zv_main() {
             clrscr();
             break;
         }
-        read_data(slot);
         edit_main();
         store_prompt(slot);
     }
