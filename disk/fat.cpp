@@ -163,6 +163,8 @@ std::string shown_name(const uint8_t name[DOS_NAME]) {
     auto part = [&](size_t from, size_t n) {
         std::string s(reinterpret_cast<const char*>(name + from), n);
         s.erase(s.find_last_not_of(' ') + 1);
+        for (char& c : s) // a damaged entry's control bytes are not sent to the terminal
+            if (static_cast<uint8_t>(c) < ' ' || c == '\x7F') c = '?';
         return s;
     };
     std::string ext = part(NAME_PART, EXT_PART);

@@ -41,7 +41,7 @@ struct Entry {
 // upper-cased, other bytes (and every second byte of a double-byte character) kept exactly;
 // false when it is no 8.3 name.
 bool dos_name(const std::string& name, uint8_t out[DOS_NAME]);
-// The name as DOS shows it: "SAVEDATA.ZV".
+// The name as DOS shows it: "SAVEDATA.ZV"; control bytes shown as '?'.
 std::string shown_name(const uint8_t name[DOS_NAME]);
 
 class FatVolume {

@@ -427,6 +427,12 @@ TEST(DosName, ElevenBytesAsADirectoryHoldsThem) {
     }
 }
 
+// A damaged entry's control bytes are shown as '?', so that every message stays one line.
+TEST(DosName, ShownWithoutControlBytes) {
+    const uint8_t name[disk::DOS_NAME] = {'A', '\n', 'B', ' ', ' ', ' ', ' ', ' ', 'Z', 0x7F, ' '};
+    EXPECT_EQ(disk::shown_name(name), "A?B.Z?");
+}
+
 // A 2HD floppy populated by the fixture, then changed by mtools commands and byte patches.
 class FloppySearch : public ::testing::Test {
   protected:

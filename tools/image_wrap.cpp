@@ -120,15 +120,17 @@ Bytes d88(const Bytes& raw, const Geometry& g, uint8_t media, bool scrambled) {
     return out;
 }
 
-Bytes nfd(const Bytes& raw, const Geometry& g) {
-    const size_t header = NFD_MAP + NFD_TRACKS * NFD_SLOTS * NFD_ENTRY + NFD_ENTRY;
+Bytes nfd(const Bytes& raw, const Geometry& g, bool compact) {
+    const size_t tracks = compact ? size_t{g.cylinders} * g.heads : NFD_TRACKS;
+    const size_t slots = compact ? g.sectors : NFD_SLOTS;
+    const size_t header = NFD_MAP + tracks * slots * NFD_ENTRY + NFD_ENTRY;
     Bytes out(header, 0);
     std::memcpy(out.data(), "T98FDDIMAGE.R0", 14);
     put32(out, 0x110, static_cast<uint32_t>(header));
     out[0x115] = static_cast<uint8_t>(g.heads);
-    for (size_t t = 0; t < NFD_TRACKS; ++t)
-        for (size_t s = 0; s < NFD_SLOTS; ++s) {
-            const size_t at = NFD_MAP + (t * NFD_SLOTS + s) * NFD_ENTRY;
+    for (size_t t = 0; t < tracks; ++t)
+        for (size_t s = 0; s < slots; ++s) {
+            const size_t at = NFD_MAP + (t * slots + s) * NFD_ENTRY;
             if (t >= size_t{g.cylinders} * g.heads || s >= g.sectors) {
                 out[at] = NFD_UNUSED;
                 continue;

@@ -30,8 +30,9 @@ Bytes thd(const Bytes& disk, uint32_t cylinders); // 8 heads, 33 sectors of 256 
 Bytes dim(const Bytes& raw, uint8_t media_type);
 // Every track's sectors stored in the order 2, 4, 6, ..., 1, 3, 5, ... when `scrambled`.
 Bytes d88(const Bytes& raw, const Geometry& g, uint8_t media, bool scrambled);
-// Revision 0 with the 163 x 26 slot map.
-Bytes nfd(const Bytes& raw, const Geometry& g);
+// Revision 0 with the 163 x 26 slot map of T98-Next, or with one slot for each sector of the
+// disk when `compact` (a small image for fuzz seeds).
+Bytes nfd(const Bytes& raw, const Geometry& g, bool compact = false);
 
 struct Partition {
     uint16_t start_cylinder, end_cylinder;
