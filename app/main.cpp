@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "console/conio.h"
-#include "console/font.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
+#include "save/font.h"
 #include "save/medium.h"
 #include "save/place.h"
 #include "save/slots.h"
@@ -83,7 +83,6 @@ void font_from_place() {
 } // namespace
 
 void zv_main() {
-    tvram = tvram_base();
     uint8_t held_0500 = *sysbyte_0500();
     *sysbyte_0500() = held_0500 & SYSBYTE_CLEAR_BIT4;
     textmode(0);
@@ -116,8 +115,5 @@ void zv_main() {
 void zv_abandon() {
     free_tables();
     close_save();
-    if (fontdat != nullptr) {
-        std::fclose(fontdat);
-        fontdat = nullptr;
-    }
+    close_font();
 }

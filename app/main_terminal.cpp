@@ -1,7 +1,7 @@
 // zvedit: the save-data editor on the terminal.
 #include "app/app.h"
 #include "app/start.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 int main(int argc, char** argv) {
     int status = prepare_start("zvedit", argc, argv);

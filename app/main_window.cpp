@@ -1,4 +1,5 @@
 // zvedit-window: the save-data editor in a window, drawn dot for dot as the PC-98 showed it.
+#include "app/app.h"
 #include "app/start.h"
 #include "window/start.h"
 #include "window/unifont.h"
@@ -7,5 +8,6 @@
 int main(int argc, char** argv) {
     int status = prepare_start("zvedit-window", argc, argv);
     if (status != START_GO_ON) return status;
-    return win::run_in_window(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT, win::AUTO_SCALE);
+    return win::run_in_window(zv_main, win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT,
+                              win::AUTO_SCALE);
 }

@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/font.h"
-#include "console/present.h"
-#include "console/sjtext.h"
+#include "console/sjis.h"
 #include "disk/search.h"
 #include "disk/source.h"
+#include "save/font.h"
 #include "save/medium.h"
 #include "save/slots.h"
 
@@ -20,6 +19,7 @@ constexpr const char* SAVE_NAME = "SAVEDATA.ZV";
 constexpr const char* FONT_NAME = "FONT.ZV";
 constexpr size_t SAVE_AT = 0, FONT_AT = 1; // in the names searched
 constexpr size_t TEXT_MAX = 4096;          // a path or a line of a message
+constexpr uint64_t FONT_BYTES_READ = uint64_t{FONT_RECORDS} * FONT_RECORD_SIZE; // no more is read
 
 Place in_use;
 std::vector<uint8_t> font_bytes;
@@ -183,7 +183,7 @@ bool read_place_font(std::string* error) {
     use_font_bytes(nullptr);
     if (!in_use.in_image) return true;
     int fd = open(in_use.image.c_str(), O_RDONLY | O_CLOEXEC);
-    bool read = fd >= 0 && read_runs(fd, in_use.font_runs, FONT_READ_SIZE, &font_bytes);
+    bool read = fd >= 0 && read_runs(fd, in_use.font_runs, FONT_BYTES_READ, &font_bytes);
     if (fd >= 0) close(fd);
     if (!read) return fail(error, "\n" + in_use.where + ": " + FONT_NAME + " cannot be read\n");
     use_font_bytes(&font_bytes);
