@@ -9,93 +9,15 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "holder_layout.h"
 #include "save/medium.h"
 #include "save/slots.h"
 #include "tools/demo_data.h"
 
 namespace {
 
+using namespace zvtest::holder;
 using zvtest::ScratchDir;
-
-constexpr uint8_t HOLDER_FILL = 0xA5; // the holder's bytes that are not the save's
-constexpr uint64_t SECTOR = 512;
-
-// Runs cutting the save into pieces of `piece` bytes, laid out from `first` in the holder in
-// the order `order` gives (piece i goes to place order(i, count)), with `gap` free bytes after
-// each place.
-ByteRuns cut_runs(uint64_t size, uint64_t first, uint64_t piece, uint64_t gap,
-                  uint64_t (*order)(uint64_t i, uint64_t count)) {
-    uint64_t count = (size + piece - 1) / piece;
-    ByteRuns runs;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t length = std::min(piece, size - i * piece);
-        runs.push_back({first + order(i, count) * (piece + gap), length});
-    }
-    return runs;
-}
-
-uint64_t in_order(uint64_t i, uint64_t) {
-    return i;
-}
-uint64_t reversed(uint64_t i, uint64_t count) {
-    return count - 1 - i;
-}
-// Even pieces first, then odd ones, as an interleaved disk lays out its sectors.
-uint64_t interleaved(uint64_t i, uint64_t count) {
-    return i % 2 == 0 ? i / 2 : (count + 1) / 2 + i / 2;
-}
-
-// Uneven runs: lengths cycle through a few odd values, each followed by a few free bytes.
-ByteRuns uneven_runs(uint64_t size) {
-    const uint64_t lengths[] = {1, 999, 3, 4093, 77, 31, 35996, 2};
-    ByteRuns runs;
-    uint64_t at = 17, done = 0;
-    for (size_t k = 0; done < size; ++k) {
-        uint64_t length = std::min(lengths[k % std::size(lengths)], size - done);
-        runs.push_back({at, length});
-        at += length + 1 + k % 5;
-        done += length;
-    }
-    return runs;
-}
-
-uint64_t holder_size_for(const ByteRuns& runs) {
-    uint64_t end = 0;
-    for (const ByteRun& r : runs)
-        end = std::max(end, r.offset + r.length);
-    return end + SECTOR; // a tail that is no part of the save
-}
-
-// The holder: fill bytes with the save's bytes placed through the runs.
-std::vector<uint8_t> make_holder(const std::vector<uint8_t>& file, const ByteRuns& runs) {
-    std::vector<uint8_t> holder(holder_size_for(runs), HOLDER_FILL);
-    size_t done = 0;
-    for (const ByteRun& r : runs) {
-        std::copy_n(file.begin() + static_cast<long>(done), r.length,
-                    holder.begin() + static_cast<long>(r.offset));
-        done += r.length;
-    }
-    return holder;
-}
-
-// The save's bytes read back out of a holder through the runs.
-std::vector<uint8_t> through_runs(const std::vector<uint8_t>& holder, const ByteRuns& runs) {
-    std::vector<uint8_t> out;
-    for (const ByteRun& r : runs)
-        out.insert(out.end(), holder.begin() + static_cast<long>(r.offset),
-                   holder.begin() + static_cast<long>(r.offset + r.length));
-    return out;
-}
-
-// Every holder byte that is no part of the save still holds the fill.
-bool outside_untouched(const std::vector<uint8_t>& holder, const ByteRuns& runs) {
-    std::vector<bool> inside(holder.size(), false);
-    for (const ByteRun& r : runs)
-        std::fill_n(inside.begin() + static_cast<long>(r.offset), r.length, true);
-    for (size_t i = 0; i < holder.size(); ++i)
-        if (!inside[i] && holder[i] != HOLDER_FILL) return false;
-    return true;
-}
 
 struct Layout {
     const char* what;
@@ -264,6 +186,22 @@ TEST_F(Medium, HolderThatCannotHoldTheSaveIsRefused) {
             EXPECT_EQ(zvtest::read_file(holder()), bytes);
         }
         std::remove(holder().c_str());
+    }
+}
+
+// A slot whose sectors can no longer be read (the image cut short since it was opened) is not
+// loaded: the read says so, and the tables in memory stay as they were.
+TEST_F(Medium, SlotThatCannotBeReadWholeIsNotLoaded) {
+    const ByteRuns runs = cut_runs(SAVE_FILE_SIZE, 0, SECTOR, 0, reversed);
+    zvtest::write_file(holder(), make_holder(file, runs));
+    ASSERT_TRUE(open_save_in_image(holder(), runs, file.size(), nullptr));
+    ASSERT_TRUE(read_data(0));
+    std::vector<uint8_t> loaded = zvtest::tables_image();
+    // Slot 9's tables lie in the image's first sectors, slot 0's in its last.
+    ASSERT_EQ(truncate(holder().c_str(), static_cast<off_t>(SECTOR)), 0);
+    for (int8_t s : {int8_t{9}, int8_t{4}}) {
+        EXPECT_FALSE(read_data(s)) << "slot " << int{s};
+        EXPECT_EQ(zvtest::tables_image(), loaded) << "slot " << int{s};
     }
 }
 

@@ -422,4 +422,47 @@ TEST_F(SaveRun, ShortFileIsRefusedWithOneLine) {
     }
 }
 
+// A slot whose tables cannot be read whole (the file cut short after start-up) is not opened:
+// the slot menu stays, with one line in red reverse where an unsaved slot is told, and a slot
+// that can be read still opens.
+TEST_F(SaveRun, SlotThatCannotBeReadWholeIsNotOpened) {
+    const char* const CANNOT_READ = "読み込めませんでした．";
+    const int MESSAGE_LINE = 20, MESSAGE_X = 9; // in the work window, which starts on line 1
+    struct Case {
+        const char* what;
+        long cut_at;
+        const char* script;
+        bool opened; // the data-kind menu was shown
+    };
+    const long slot3 = slot_tables_offset(3);
+    const Case cases[] = {
+        {"cut inside the slot's tables", slot3 + SLOT_TABLES_SIZE - 1, "3 Esc", false},
+        {"cut at the slot's tables", slot3, "3 Esc", false},
+        {"then a slot before the cut", slot3 + 100, "3 0 Esc n Esc", true},
+    };
+    std::vector<uint8_t> full = save_bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> cut(full.begin(), full.begin() + c.cut_at);
+        std::vector<con::Screen> frames;
+        int status = run_with_edit(
+            dir.path(), c.script, 0, [&] { zvtest::write_file(dir.file("SAVEDATA.ZV"), cut); },
+            &frames);
+        zvtest::write_file(dir.file("SAVEDATA.ZV"), full);
+        EXPECT_EQ(status, EXIT_NORMAL);
+        ASSERT_GE(frames.size(), 2u);
+        std::string told = zvtest::line(frames[1], MESSAGE_LINE);
+        EXPECT_EQ(told.substr(MESSAGE_X).rfind(CANNOT_READ, 0), 0u) << told;
+        EXPECT_EQ(con::hw_attr(frames[1], MESSAGE_LINE, MESSAGE_X) & con::HW_REVERSE,
+                  con::HW_REVERSE);
+        for (int l = 0; l < MESSAGE_LINE; ++l)
+            EXPECT_EQ(zvtest::line(frames[1], l), zvtest::line(frames[0], l)) << "line " << l;
+        bool opened = false;
+        for (const con::Screen& f : frames)
+            opened =
+                opened || zvtest::line(f, 18).find("変更するデータの番号は？") != std::string::npos;
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
 } // namespace

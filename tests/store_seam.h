@@ -23,6 +23,8 @@ struct SeamPlan {
     int at = 0; // the call that is struck, counted from 1; 0 for none
     Strike strike = Strike::none;
     int error = EIO;
+    int also_at = 0; // a second call that fails with `also_error`, or 0
+    int also_error = EIO;
     int calls = 0;          // calls made so far
     uint64_t bytes = 0;     // bytes the writes stored
     bool disk_full = false; // after a short write
@@ -45,6 +47,10 @@ inline bool seam_fails(char kind) {
     if (p.disk_full) {
         p.disk_full = false;
         errno = ENOSPC;
+        return true;
+    }
+    if (p.calls == p.also_at) {
+        errno = p.also_error;
         return true;
     }
     if (p.calls != p.at || p.strike != Strike::error) return false;
@@ -104,16 +110,16 @@ inline SeamPlan strike_at(int at, Strike strike = Strike::error, int error = EIO
 // The calls of a store, in order. The first of a session: the backup written and synced,
 // renamed into place, its folder synced; the journal written and synced, its folder synced;
 // the tables written in place and synced; the journal removed and its folder synced.
-inline const std::string FIRST_STORE_CALLS = "wssrs"
-                                             "wss"
-                                             "ps"
-                                             "us";
-inline const std::string LATER_STORE_CALLS = "wss"
-                                             "ps"
-                                             "us"; // no backup
-constexpr int FIRST_STORE_WRITE_IN_PLACE = 9;      // counted from 1
-constexpr int FIRST_STORE_SYNC_IN_PLACE = 10;
+// A later store takes no backup. The tables are written in one call per piece of the holder
+// they lie in: one for a plain save.
+inline std::string store_calls_for(size_t pieces, bool first) {
+    return std::string(first ? "wssrs" : "") + "wss" + std::string(pieces, 'p') + "s" + "us";
+}
+// For a plain save, counted from 1.
+constexpr int FIRST_STORE_JOURNAL_WRITE = 6;
 constexpr int FIRST_STORE_JOURNAL_SYNC = 7;
+constexpr int FIRST_STORE_WRITE_IN_PLACE = 9;
+constexpr int FIRST_STORE_SYNC_IN_PLACE = 10;
 
 // The store's calls go through the seam with this plan, until remove_seam.
 inline void install_seam(SeamPlan plan = {}) {
