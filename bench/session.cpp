@@ -1,6 +1,7 @@
 #include "bench/session.h"
 
 #include <ctime>
+#include <memory>
 
 #include "app/app.h"
 #include "bench/alloc_count.h"
@@ -111,6 +112,19 @@ SessionResult run_session(const std::string& folder, const Action& action, Frame
     delete fe;
     fe = nullptr;
     return r;
+}
+
+std::string first_frame_bytes(const std::string& folder) {
+    struct Keep final : con::ByteSink {
+        std::string bytes;
+        void write(const char* b, size_t n) override { bytes.append(b, n); }
+    } keep;
+    FrameRecorder rec;
+    run_session(folder, Action{"first frame", "", ""}, rec);
+    if (rec.frames.empty()) return {};
+    auto p = std::make_unique<con::Presenter>();
+    p->present(rec.frames.front(), keep);
+    return keep.bytes;
 }
 
 } // namespace bench
