@@ -1,6 +1,5 @@
 // Fixed key sessions of the typical actions, replayed through the whole program.
 #pragma once
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
