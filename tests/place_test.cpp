@@ -111,6 +111,20 @@ TEST_F(PlaceOnFloppy, APathPicksOneInAnyCaseWithEitherSlash) {
     EXPECT_EQ(backup.place.where, image + ": /BACKUP");
 }
 
+// A path typed in UTF-8 is matched in Shift-JIS, and the place is told in UTF-8 again.
+TEST_F(PlaceOnFloppy, AJapanesePathIsMatchedInShiftJis) {
+    Bytes b = zvtest::read_file(image);
+    const std::string zorvan = "ZORVAN     ", sjis = "\x83\x61\x83\x5c       "; // ヂソ
+    auto at = std::search(b.begin(), b.end(), zorvan.begin(), zorvan.end());
+    ASSERT_NE(at, b.end());
+    std::copy(sjis.begin(), sjis.end(), at);
+    zvtest::write_file(image, b);
+    Found f = find(image, "/games/ヂソ");
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(f.place.where, image + ": /GAMES/ヂソ");
+    EXPECT_FALSE(find(image, "/games/ダソ").ok); // ダ is 0x83 0x5F: one byte apart
+}
+
 TEST(Place, FoldersAndWhatIsNeither) {
     ScratchDir dir;
     Found none{};
