@@ -16,6 +16,7 @@
 #include "disk_cases.h"
 #include "save/place.h"
 #include "save/slots.h"
+#include "store_seam.h"
 
 namespace {
 
@@ -335,6 +336,32 @@ TEST_F(StoreIntoImage, AnImageWrittenMeanwhileIsNotStoredOver) {
     EXPECT_EQ(zvtest::line(frames[prompt + 1], 24).rfind("格納できませんでした", 0), 0u)
         << zvtest::line(frames[prompt + 1], 24);
     EXPECT_EQ(zvtest::read_file(image), changed);
+}
+
+// A store whose writes fail and whose put-back fails too leaves the image torn; the next "y"
+// puts the old bytes back and stores, and is not refused as an image written meanwhile.
+TEST_F(StoreIntoImage, AStoreThatCouldNotBePutBackIsStoredOnTheNextYes) {
+    const std::string script = "0 1 Down*2 Return Left Down*9 Space Esc Esc Esc y y Esc";
+    const size_t prompt = 19;
+    const Bytes before = zvtest::read_file(image);
+    std::vector<con::Screen> frames = run_hooked(place, script, prompt, [] {
+        zvtest::SeamPlan plan = zvtest::strike_at(zvtest::FIRST_STORE_WRITE_IN_PLACE + 1);
+        plan.also_at = plan.at + 1; // the put-back's first write
+        zvtest::install_seam(plan);
+    });
+    zvtest::remove_seam();
+    ASSERT_GE(frames.size(), prompt + 3);
+    EXPECT_EQ(zvtest::line(frames[prompt + 1], 24).rfind("格納に失敗し元に戻せませんでした", 0), 0u)
+        << zvtest::line(frames[prompt + 1], 24);
+    EXPECT_EQ(zvtest::line(frames[prompt + 2], 24).find_first_not_of(' '), std::string::npos)
+        << "the second store should go through";
+    const Bytes after = zvtest::read_file(image);
+    const ByteRuns allowed = slot_pieces(place, EDITED_SLOT);
+    size_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) changed += inside(allowed, i) ? 1 : after.size();
+    EXPECT_GT(changed, 0u);
+    EXPECT_LT(changed, after.size()) << "a byte changed outside the slot's tables";
 }
 
 // While zvedit has the image open, it holds the image's lock.
