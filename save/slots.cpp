@@ -111,6 +111,7 @@ long slot_tables_offset(int8_t slot) {
 
 bool read_data(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
+    if (!settle_store(save_medium())) return false; // a torn slot is not to be shown
     if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0 ||
         std::fread(bytes, sizeof bytes, 1, save) != 1)
         return false;
