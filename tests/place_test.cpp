@@ -364,6 +364,28 @@ TEST_F(StoreIntoImage, AStoreThatCouldNotBePutBackIsStoredOnTheNextYes) {
     EXPECT_LT(changed, after.size()) << "a byte changed outside the slot's tables";
 }
 
+// An empty FONT.ZV in the image (no cluster at all) shows the same screens as an empty one in
+// a folder: every glyph blank.
+TEST_F(StoreIntoImage, AnEmptyFontInTheImageShowsBlankGlyphs) {
+    zvtest::write_file(dir.file("empty"), {});
+    ASSERT_EQ(
+        sh("mcopy -o -i " + shq(image) + " " + shq(dir.file("empty")) + " ::GAMES/ZORVAN/FONT.ZV"),
+        0);
+    std::string error;
+    ASSERT_TRUE(find_place(image.c_str(), nullptr, &place, &error)) << error;
+    ASSERT_EQ(place.font_size, 0u);
+    ScratchDir plain;
+    zvtest::write_file(plain.file("SAVEDATA.ZV"), files.save);
+    zvtest::write_file(plain.file("FONT.ZV"), {});
+    zvtest::RunResult on_folder = run_at(Place{}, plain.path(), "0 4 Esc Esc n Esc");
+    zvtest::RunResult on_image = run_at(place, dir.path(), "0 4 Esc Esc n Esc");
+    EXPECT_EQ(on_folder.status, EXIT_NORMAL);
+    EXPECT_EQ(on_image.status, EXIT_NORMAL);
+    ASSERT_EQ(on_image.frames.size(), on_folder.frames.size());
+    for (size_t i = 0; i < on_folder.frames.size(); ++i)
+        EXPECT_TRUE(same_screen(on_image.frames[i], on_folder.frames[i])) << "frame " << i;
+}
+
 // While zvedit has the image open, it holds the image's lock.
 TEST_F(StoreIntoImage, TheImageIsLockedWhileOpen) {
     bool locked_out = false;
