@@ -6,6 +6,7 @@
 #include "console/sjtext.h"
 #include "save/font.h"
 #include "save/medium.h"
+#include "save/place.h"
 #include "save/slots.h"
 
 namespace {
@@ -45,6 +46,31 @@ bool save_file_free() {
     return false;
 }
 
+// The save of the place in use: the plain file of the file folder, or the save inside a disk
+// image.
+bool save_opened() {
+    std::string error;
+    if (place_in_use().in_image) {
+        if (open_place_save(&error)) return true;
+        dos_printf("%s", error.c_str());
+        return false;
+    }
+    save = dos_fopen(save_file, "rb+");
+    if (save == nullptr) {
+        dos_printf(SJ("\n%s fopen失敗\n"), save_file);
+        return false;
+    }
+    return save_file_free() && save_file_medium();
+}
+
+// A font inside a disk image is read from there; a folder's is opened by the font loader.
+void font_from_place() {
+    std::string error;
+    if (read_place_font(&error)) return;
+    dos_printf("%s", error.c_str());
+    dos_exit(EXIT_STARTUP_FAILURE);
+}
+
 [[noreturn]] void shut_down(uint8_t held_0500, int status) {
     free_tables();
     close_save();
@@ -66,14 +92,9 @@ void zv_main() {
         dos_printf("%s", SJ("メモリ不足です。\n"));
         dos_exit(EXIT_STARTUP_FAILURE);
     }
+    font_from_place();
     set_font();
-    save = dos_fopen(save_file, "rb+");
-    if (save == nullptr) {
-        dos_printf(SJ("\n%s fopen失敗\n"), save_file);
-        shut_down(held_0500, EXIT_STARTUP_FAILURE);
-    }
-    if (!save_file_free() || !save_file_medium() || !save_file_complete())
-        shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    if (!save_opened() || !save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));

@@ -1,21 +1,13 @@
 // zvedit-window: the save-data editor in a window, drawn dot for dot as the PC-98 showed it.
-#include <cstdio>
-
 #include "app/app.h"
-#include "app/options.h"
-#include "console/platform.h"
+#include "app/start.h"
 #include "pixels/unifont.h"
 #include "window/start.h"
 #include "window/window_frontend.h"
 
 int main(int argc, char** argv) {
-    Options options;
-    std::string error;
-    if (!parse_options(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "zvedit-window: %s\n", error.c_str());
-        return EXIT_STARTUP_FAILURE;
-    }
-    apply_options(options);
+    int status = prepare_start("zvedit-window", argc, argv);
+    if (status != START_GO_ON) return status;
     return win::run_in_window(zv_main, pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT,
                               win::AUTO_SCALE);
 }

@@ -5,6 +5,7 @@
 
 struct Options {
     bool backup = true;                // --no-backup turns the first store's backup off
+    bool help = false;                 // --help: the usage is shown, nothing is opened
     std::vector<std::string> operands; // the arguments that are not options, in order
 };
 

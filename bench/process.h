@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -11,13 +12,25 @@ struct ProcessFigures {
     double startup_ms = 0;    // launch to the first frame on the terminal (median)
     double true_ms = 0;       // launch of `true` to its end (median)
     long peak_rss_kib = 0;    // VmHWM at the end of the session
-    int64_t allocations = -1; // after the first key read, over the whole session
+    int64_t allocations = -1; // after the first key read, over the session without a store
     int64_t startup_allocations = -1;
-    int keys = 0; // keys of the session
+    int64_t store_allocations = -1; // what answering "y" adds: the store, its journal, its backup
+    int keys = 0;                   // keys of the session
 };
 
 // `first_frame`: the bytes of the first frame, as the presenter sends them.
 ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
                                const std::string& folder, const std::string& first_frame);
+
+struct StartupFigures {
+    std::string problem;     // empty when it was measured
+    double startup_ms = 0;   // launch to the first frame on the terminal (median)
+    uint64_t read_bytes = 0; // read by then, from files and the terminal alike
+};
+
+// zvedit run with `args` in `folder`: launch to the first frame, whose bytes are given.
+StartupFigures measure_startup(const std::string& zvedit, const std::string& folder,
+                               const std::vector<std::string>& args,
+                               const std::string& first_frame);
 
 } // namespace bench

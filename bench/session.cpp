@@ -1,6 +1,7 @@
 #include "bench/session.h"
 
 #include <ctime>
+#include <memory>
 
 #include "bench/alloc_count.h"
 #include "console/platform.h"
@@ -84,6 +85,19 @@ SessionResult run_session(const std::string& folder, const Action& action, Frame
     r.ran = run.status == EXIT_SCRIPT_ENDED && run.keys_read == total;
     r.keys = measured.size();
     return r;
+}
+
+std::string first_frame_bytes(const std::string& folder) {
+    struct Keep final : con::ByteSink {
+        std::string bytes;
+        void write(const char* b, size_t n) override { bytes.append(b, n); }
+    } keep;
+    FrameRecorder rec;
+    run_session(folder, Action{"first frame", "", ""}, rec);
+    if (rec.frames.empty()) return {};
+    auto p = std::make_unique<con::Presenter>();
+    p->present(rec.frames.front(), keep);
+    return keep.bytes;
 }
 
 } // namespace bench

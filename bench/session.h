@@ -67,4 +67,8 @@ struct SessionResult {
 // to `sink`.
 SessionResult run_session(const std::string& folder, const Action& action, FrameSink& sink);
 
+// The bytes of the program's first frame on the files in `folder`, as the real terminal gets
+// them; empty when it showed none.
+std::string first_frame_bytes(const std::string& folder);
+
 } // namespace bench

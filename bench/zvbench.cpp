@@ -83,20 +83,6 @@ void time_action(benchmark::State& state, size_t a) {
     state.counters["ns_per_key"] = keys == 0 ? 0 : seconds * 1e9 / static_cast<double>(keys);
 }
 
-// The bytes of the program's first frame, as the real terminal gets them.
-std::string first_frame_bytes() {
-    struct Keep final : con::ByteSink {
-        std::string bytes;
-        void write(const char* b, size_t n) override { bytes.append(b, n); }
-    } keep;
-    bench::FrameRecorder rec;
-    bench::run_session(folder, bench::Action{"first frame", "", ""}, rec);
-    if (rec.frames.empty()) return {};
-    auto p = std::make_unique<con::Presenter>();
-    p->present(rec.frames.front(), keep);
-    return keep.bytes;
-}
-
 double per_key(size_t total, size_t keys) {
     return keys == 0 ? 0 : static_cast<double>(total) / static_cast<double>(keys);
 }
@@ -139,8 +125,12 @@ bool report_process(const bench::ProcessFigures& p) {
                 static_cast<double>(p.peak_rss_kib) / 1024, rss_ok ? "(under 8 MiB)" : "FAIL");
     std::printf("| heap allocations at start-up | %lld |\n",
                 static_cast<long long>(p.startup_allocations));
-    std::printf("| heap allocations after start-up, %d keys | %lld %s |\n", p.keys,
-                static_cast<long long>(p.allocations), p.allocations == 0 ? "" : "FAIL");
+    std::printf(
+        "| heap allocations after start-up, %d keys, the prompt answered \"n\" | %lld %s |\n",
+        p.keys, static_cast<long long>(p.allocations), p.allocations == 0 ? "" : "FAIL");
+    std::printf(
+        "| heap allocations of the store (answered \"y\"): file names, journal, backup | %lld |\n",
+        static_cast<long long>(p.store_allocations));
     return rss_ok && p.allocations == 0;
 }
 
@@ -186,7 +176,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     bench::ProcessFigures process =
-        bench::measure_process(ZV_BINARY, ZV_ALLOC_TRACE, folder, first_frame_bytes());
+        bench::measure_process(ZV_BINARY, ZV_ALLOC_TRACE, folder, bench::first_frame_bytes(folder));
     bool ok = report_actions();
     ok = report_process(process) && ok;
     benchmark::Shutdown();

@@ -1,11 +1,13 @@
-// Seed inputs for the fuzz targets, made from the demo generator and the key table:
-//   fuzz_seeds FOLDER   writes FOLDER/program/* and FOLDER/keydecode/*
+// Seed inputs for the fuzz targets, made from the demo generator, the key table and the image
+// wrappers:
+//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/* and FOLDER/image/*
 // The same build writes the same seeds.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fuzz/image_seeds.h"
 #include "fuzz/program_input.h"
 #include "save/records.h"
 #include "save/slots.h"
@@ -185,5 +187,6 @@ int main(int argc, char** argv) {
     }
     write_program_seeds(fs::path(argv[1]) / "program");
     write_keydecode_seeds(fs::path(argv[1]) / "keydecode");
+    write_image_seeds(fs::path(argv[1]) / "image");
     return 0;
 }
