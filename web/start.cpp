@@ -1,5 +1,6 @@
 #include "web/start.h"
 
+#include <cstdio>
 #include <emscripten.h>
 #include <fstream>
 #include <iterator>
@@ -17,35 +18,42 @@ EM_JS(void, zv_stored, (), { Module.zvStored(); });
 namespace web {
 namespace {
 
-constexpr int ARG_FOLDER = 1;
-constexpr int ARG_GLYPHS = 2;
-constexpr int ARGS = 3;
+pix::Unifont& font() {
+    static pix::Unifont f;
+    return f;
+}
 
-bool load_glyphs(const char* path, pix::Unifont& font, std::string* error) {
+WebFrontend& page() {
+    static WebFrontend p(font());
+    return p;
+}
+
+bool load_glyphs(const char* path, pix::Unifont& into, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    return pix::read_glyph_pack(bytes.data(), bytes.size(), font, error);
+    return pix::read_glyph_pack(bytes.data(), bytes.size(), into, error);
 }
 
 } // namespace
 
-void run_in_page(void (*program)(), int argc, char** argv) {
-    static pix::Unifont font;
-    static WebFrontend page(font);
+void open_page(const char* glyph_pack) {
     std::string error;
-    if (argc != ARGS) {
-        page.write_stdout("usage: zvedit FOLDER GLYPHS\n");
-        page.end(EXIT_STARTUP_FAILURE);
-    }
-    if (!load_glyphs(argv[ARG_GLYPHS], font, &error)) {
-        page.write_stdout(("zvedit: " + error + "\n").c_str());
-        page.end(EXIT_STARTUP_FAILURE);
-    }
-    set_file_folder(argv[ARG_FOLDER]);
-    con::set_frontend(&page);
+    con::set_frontend(&page());
+    if (load_glyphs(glyph_pack, font(), &error)) return;
+    page().write_stdout(("zvedit: " + error + "\n").c_str());
+    end_page(EXIT_STARTUP_FAILURE);
+}
+
+void end_page(int status) {
+    std::fflush(stdout); // the lines of the command line's answer reach the page first
+    std::fflush(stderr);
+    page().end(status);
+}
+
+void run_in_page(void (*program)()) {
     program();
-    page.end(EXIT_NORMAL);
+    page().end(EXIT_NORMAL);
 }
 
 void tell_page_of_store() {

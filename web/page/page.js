@@ -10,6 +10,7 @@
     const GLYPHS = "/glyphs.zvg";
     const NO_KEY = -1;
     const MODS_SHIFT = 16; // a key goes to the program as key | mods << 16
+    const FILE_NAMES = ["SAVEDATA.ZV", "FONT.ZV"];
 
     const canvas = document.getElementById("screen");
     const context = canvas.getContext("2d", { alpha: false });
@@ -98,8 +99,9 @@
         notes.append(p);
     }
 
+    // Lines of the program's standard output and error, as the terminal would show them.
     function say(lines, className) {
-        for (const line of lines) {
+        for (const line of lines.filter(l => l !== "")) {
             const p = document.createElement("p");
             p.textContent = line;
             if (className) p.className = className;
@@ -227,20 +229,32 @@
         fs.mkdir(FOLDER);
         for (const entry of entries) fs.writeFile(`${FOLDER}/${entry.name}`, entry.bytes);
         fs.writeFile(GLYPHS, glyphPack);
-        s.module.callMain([FOLDER, GLYPHS]);
+        // The program runs in the folder of the files, as the terminal program is run in
+        // the player's folder; a disk image given alone is its PLACE, named as given.
+        fs.chdir(FOLDER);
+        s.module.callMain([GLYPHS, ...placeOf(entries)]);
     }
 
-    // The page's side of the program (web/web_frontend.cpp and web/start.cpp call these).
+    // The files themselves, or one file that is neither of them: a disk image that holds them.
+    function placeOf(entries) {
+        const names = entries.map(e => e.name.toUpperCase());
+        if (entries.length !== 1 || FILE_NAMES.some(n => names.includes(n))) return [];
+        return [entries[0].name];
+    }
+
+    // The page's side of the program (web/web_frontend.cpp and web/start.cpp call these, and the C
+    // library writes standard output and standard error through print and printErr).
     function moduleFor(s) {
         return {
             zvShowFrame: showFrame,
             zvTakeKey: () => (s.keys.length > 0 ? s.keys.shift() : NO_KEY),
             zvWaitKey: () => new Promise(resolve => { s.wake = resolve; state.waiting = true; }),
-            zvStdout: text => say(text.split("\n").filter(line => line !== ""), "program"),
+            zvStdout: text => say(text.split("\n"), "program"),
             zvEnded: ended,
             zvStored: writeBack,
-            print: text => console.log(text),
-            printErr: text => console.error(text),
+            // The command line's answers (a place that cannot be used), as the terminal prints them.
+            print: text => say([text], "program"),
+            printErr: text => say([text], "program"),
         };
     }
 

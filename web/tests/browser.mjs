@@ -1,6 +1,6 @@
 // What the page's tests and benchmark share: Debian's chromium driven by puppeteer-core, the
 // built page served from a local server of node's own, the native tools, and key scripts.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -87,24 +87,19 @@ export function parseScript(script) {
     return keys;
 }
 
-// The frames the native program shows on the script, drawn by the window's renderer with
-// the whole of GNU Unifont; the folder ends as the program left it.
-export function referenceRun(folder, script) {
+// The frames the native program shows on the script, run in the folder with the command line
+// `args` (a disk image there as PLACE), drawn by the window's renderer with the whole of GNU
+// Unifont; the folder ends as the program left it. `lines`: its standard output and error.
+export function referenceRun(folder, script, args = []) {
     const out = path.join(scratchDir(), "frames");
-    let status = 0;
-    let stdout = "";
-    try {
-        stdout = execFileSync(tool("zvframes"), [folder, out, script], { encoding: "utf8" });
-    } catch (e) {
-        status = e.status;
-        stdout = e.stdout;
-    }
-    const bytes = fs.readFileSync(out);
+    const run = spawnSync(tool("zvframes"), [folder, out, script, ...args], { encoding: "utf8" });
+    const bytes = fs.existsSync(out) ? fs.readFileSync(out) : Buffer.alloc(0);
     const frames = [];
     for (let at = 0; at + 2 * FRAME_DOTS <= bytes.length; at += 2 * FRAME_DOTS)
         frames.push({ visible: bytes.subarray(at, at + FRAME_DOTS),
             hidden: bytes.subarray(at + FRAME_DOTS, at + 2 * FRAME_DOTS) });
-    return { status, stdout, frames };
+    const lines = (run.stdout + run.stderr).split("\n").filter(l => l !== "");
+    return { status: run.status, stdout: run.stdout + run.stderr, lines, frames };
 }
 
 // The page's canvas as colour numbers (bit 0 blue, bit 1 red, bit 2 green), with the blink

@@ -2,6 +2,7 @@
 // window's renderer does, store the bytes the terminal program stores for the same keys, and
 // refuse what the terminal program refuses with the same line.
 import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -249,7 +250,7 @@ for (const c of REFUSED) {
         const native = copyFolder(folder);
         const reference = b.referenceRun(native, "Esc");
         assert.equal(reference.status, 1);
-        const lines = reference.stdout.split("\n").filter(l => l !== "");
+        const lines = reference.lines;
         assert.equal(lines.length, 1, reference.stdout);
 
         const { page, errors } = await openPage();
@@ -334,6 +335,87 @@ for (const way of WAYS) {
         await b.pressKey(page, b.parseScript("Down")[0]);
         await b.settle(page, 2);
         await expectFrame(page, reference.frames[1], "the frame after a key");
+        assert.deepEqual(errors, []);
+        await page.close();
+    });
+}
+
+// A disk image given alone is the place of the two files, as `zvedit IMAGE` takes it: a FAT12
+// floppy made by mtools with the demo files in a folder.
+function floppyWithDemoFiles() {
+    const demo = b.demoFolder();
+    const dir = b.scratchDir();
+    const image = path.join(dir, "game.img");
+    fs.writeFileSync(image, Buffer.alloc(1440 * 1024));
+    execFileSync("mformat", ["-i", image, "-f", "1440", "::"]);
+    execFileSync("mmd", ["-i", image, "::/ZORVAN"]);
+    execFileSync("mcopy", ["-i", image, path.join(demo, "SAVEDATA.ZV"), path.join(demo, "FONT.ZV"), "::/ZORVAN/"]);
+    return { dir, image };
+}
+
+const haveMtools = spawnSync("mformat", ["--version"]).status === 0;
+
+test("a disk image given alone: every frame as the window draws it, the store as the terminal's", { skip: !haveMtools && "mtools is not installed" }, async () => {
+    const { dir, image } = floppyWithDemoFiles();
+    const native = copyFolder(dir);
+    const script = "0 3 Return S-Right Esc Esc Esc y Esc";
+    const reference = b.referenceRun(native, script, ["game.img"]);
+    assert.equal(reference.status, 0, reference.stdout);
+    const { page, errors } = await openPage();
+    const downloads = b.scratchDir();
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+    await b.giveFiles(page, [image]);
+    await b.settle(page, 1);
+    await expectFrame(page, reference.frames[0], "the first frame");
+    const keys = b.parseScript(script);
+    for (let i = 0; i < keys.length; ++i) {
+        await b.pressKey(page, keys[i]);
+        const frame = Math.min(i + 1, reference.frames.length - 1);
+        await b.settle(page, frame + 1);
+        if (i + 1 < reference.frames.length) await expectFrame(page, reference.frames[i + 1], `frame ${i + 1}`);
+    }
+    await page.waitForFunction(() => window.zvPage.state.status !== null && window.zvPage.state.writes === 1);
+    const written = fs.readdirSync(native).sort();
+    assert.deepEqual(written, ["game.img", "game.img.SAVEDATA.ZV.bak"]);
+    for (const name of written) {
+        await page.click(`#stored a[download='${name}']`);
+        const file = path.join(downloads, name);
+        for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise(r => setTimeout(r, 50));
+        assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(native, name))),
+            `the download of ${name} holds the terminal program's bytes`);
+    }
+    assert.notDeepEqual(fs.readFileSync(path.join(native, "game.img")), fs.readFileSync(image));
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// Images the program refuses: the terminal program's line for `zvedit IMAGE`, nothing written.
+const DAMAGED = [
+    { what: "an image cut short", name: "game.img", bytes: image => fs.readFileSync(image).subarray(0, 400000) },
+    { what: "a file that is no disk image", name: "game.hdi", bytes: () => Buffer.alloc(5000, 0x5A) },
+];
+
+for (const c of DAMAGED) {
+    test(`start-up refused: ${c.what}`, { skip: !haveMtools && "mtools is not installed" }, async () => {
+        const { image } = floppyWithDemoFiles();
+        const dir = b.scratchDir();
+        fs.writeFileSync(path.join(dir, c.name), c.bytes(image));
+        const native = copyFolder(dir);
+        const reference = b.referenceRun(native, "Esc", [c.name]);
+        assert.equal(reference.status, 1);
+        assert.equal(reference.lines.length, 1, reference.stdout);
+        assert.deepEqual(fs.readdirSync(native), [c.name]);
+        const { page, errors } = await openPage();
+        await b.giveFiles(page, [path.join(dir, c.name)]);
+        await page.waitForFunction(() => window.zvPage.state.status !== null);
+        const shown = await page.evaluate(() => ({
+            lines: [...document.querySelectorAll("#messages p.program")].map(p => p.textContent),
+            links: document.querySelectorAll("#stored a").length, state: window.zvPage.state }));
+        assert.deepEqual(shown.lines, reference.lines);
+        assert.equal(shown.state.status, 1);
+        assert.equal(shown.state.writes, 0);
+        assert.equal(shown.links, 0);
         assert.deepEqual(errors, []);
         await page.close();
     });

@@ -1,15 +1,18 @@
-// zvframes FOLDER OUT KEYS: run the editor on the files of FOLDER with the key script KEYS (as
-// the tests write them), drawing every frame it shows with the window's renderer and GNU
-// Unifont from the unifont package. OUT gets each frame as 640 x 400 colour numbers, the
-// visible blink phase and then the hidden one. The program's standard output goes to ours;
-// the exit status is the program's (3 when the keys ran out).
+// zvframes FOLDER OUT KEYS [ARGUMENTS]: run the editor in FOLDER, with the command line
+// ARGUMENTS (a PLACE such as a disk image there) and the key script KEYS (as the tests write
+// them), drawing every frame it shows with the window's renderer and GNU Unifont from the
+// unifont package. OUT gets each frame as 640 x 400 colour numbers, the visible blink phase and
+// then the hidden one. The program's standard output and error go to ours; the exit status is
+// the program's (3 when the keys ran out).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
+#include "app/start.h"
 #include "console/platform.h"
 #include "console/script.h"
 #include "console/sjis.h"
@@ -19,6 +22,7 @@
 namespace {
 
 constexpr int EXIT_USAGE = 2;
+constexpr int FIRST_ARGUMENT = 4;
 constexpr size_t STDOUT_BYTES = 2048;
 
 class FramesFrontend final : public con::Frontend {
@@ -63,8 +67,8 @@ class FramesFrontend final : public con::Frontend {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: zvframes FOLDER OUT KEYS\n");
+    if (argc < FIRST_ARGUMENT) {
+        std::fprintf(stderr, "usage: zvframes FOLDER OUT KEYS [ARGUMENTS]\n");
         return EXIT_USAGE;
     }
     std::string error;
@@ -86,7 +90,13 @@ int main(int argc, char** argv) {
         return EXIT_STARTUP_FAILURE;
     }
     static FramesFrontend frames(font, std::move(keys), out);
-    set_file_folder(argv[1]);
     con::set_frontend(&frames);
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "zvframes: no folder %s\n", argv[1]);
+        frames.end(EXIT_USAGE);
+    }
+    // The arguments after KEYS, as a command line whose program name KEYS stands in for.
+    int status = prepare_start("zvedit", argc - FIRST_ARGUMENT + 1, argv + FIRST_ARGUMENT - 1);
+    if (status != START_GO_ON) frames.end(status);
     zv_main();
 }
