@@ -32,6 +32,7 @@ constexpr bool SANITIZED = false;
 #endif
 
 constexpr int WAIT_MS = 3000; // the most any step may take before the test gives up
+constexpr int QUIET_MS = 100; // no more output for this long: the editor's last bytes are in
 constexpr char ALT_ON[] = "\x1b[?1049h";
 constexpr char ALT_OFF[] = "\x1b[?1049l";
 constexpr char CURSOR_SHOWN[] = "\x1b[?25h";
@@ -139,7 +140,21 @@ class Editor {
             return status.has_value();
         });
         if (status) pid_ = -1;
+        drain();
         return status;
+    }
+
+    // Read what the editor wrote before it ended: a pseudo-terminal hands the bytes over to its
+    // master side after the writer may have gone, so they are read until the line is quiet.
+    void drain() {
+        char buf[4096];
+        for (;;) {
+            pollfd fd{out_.master, POLLIN, 0};
+            if (poll(&fd, 1, QUIET_MS) <= 0 || !(fd.revents & POLLIN)) return;
+            ssize_t n = ::read(out_.master, buf, sizeof buf);
+            if (n <= 0) return;
+            seen_.append(buf, static_cast<size_t>(n));
+        }
     }
 
     // Wait until the editor's terminal holds `count` bytes it has not read.
