@@ -49,22 +49,17 @@ std::string bad_bpb(const std::string& what) {
     return "the boot sector's BPB cannot be right: " + what;
 }
 
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // A boot sector made of a standard floppy layout.
 void standard_boot(const StandardFloppy& f, uint8_t* boot) {
     std::memset(boot, 0, BPB_BYTES);
-    put16(boot + BPB_SECTOR_SIZE, static_cast<uint16_t>(f.sector_size));
+    put_le16(boot + BPB_SECTOR_SIZE, static_cast<uint16_t>(f.sector_size));
     boot[BPB_CLUSTER] = static_cast<uint8_t>(f.cluster_sectors);
-    put16(boot + BPB_RESERVED, 1);
+    put_le16(boot + BPB_RESERVED, 1);
     boot[BPB_FATS] = 2;
-    put16(boot + BPB_ROOT, f.root_entries);
-    put16(boot + BPB_TOTAL16, f.total);
+    put_le16(boot + BPB_ROOT, f.root_entries);
+    put_le16(boot + BPB_TOTAL16, f.total);
     boot[BPB_MEDIA] = f.media;
-    put16(boot + BPB_FAT_SECTORS, f.fat_sectors);
+    put_le16(boot + BPB_FAT_SECTORS, f.fat_sectors);
 }
 
 bool is_marker(uint32_t v, uint32_t fat12_value, bool fat16) {

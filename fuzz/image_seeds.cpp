@@ -21,24 +21,11 @@ constexpr uint16_t GAMES = 2, SAVE_FIRST = 3, FONT_FIRST = 4;
 constexpr uint32_t SAVE_SIZE = 700, FONT_SIZE = 100;
 const wrap::Geometry DISK{2, 2, 8, SECTOR}; // the partitioned disks: cylinder 1 holds the volume
 
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
+using wrap::put16;
+using wrap::put32;
 
 void fat12(Bytes& b, uint32_t n, uint32_t v) {
-    uint8_t* p = &b[FAT_AT + n + n / 2];
-    if (n & 1) {
-        p[0] = static_cast<uint8_t>((p[0] & 0x0F) | (v << 4));
-        p[1] = static_cast<uint8_t>(v >> 4);
-    } else {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
-    }
+    wrap::put_fat12(b, FAT_AT, n, v);
 }
 
 void entry(Bytes& b, size_t at, const char* name11, uint8_t attr, uint16_t first, uint32_t size) {

@@ -157,24 +157,9 @@ std::vector<uint32_t> clusters_of(const std::string& image, const std::string& f
     return out;
 }
 
-void put_fat12(Bytes& b, size_t fat_at, uint32_t n, uint32_t v) {
-    uint8_t* p = &b[fat_at + n + n / 2];
-    if (n & 1) {
-        p[0] = static_cast<uint8_t>((p[0] & 0x0F) | (v << 4));
-        p[1] = static_cast<uint8_t>(v >> 4);
-    } else {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
-    }
-}
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
+using wrap::put16;
+using wrap::put32;
+using wrap::put_fat12;
 
 // Where the 11 bytes of a directory entry's name lie in the image.
 size_t entry_at(const Bytes& b, const char* name11) {

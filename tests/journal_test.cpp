@@ -53,19 +53,7 @@ const std::vector<uint8_t>& read_all(const std::string& path) {
     return bytes;
 }
 
-// Every byte of the loaded tables changed, so a store touches every sector of the slot.
-void invert_tables() {
-    for (auto [table, bytes] : {std::pair{c1, CITY_COUNT * C1_SIZE},
-                                {c2, CITY_COUNT * C2_SIZE},
-                                {bs, RULER_COUNT * BS_SIZE},
-                                {b1, GENERAL_COUNT * B1_SIZE},
-                                {b2, GENERAL_COUNT * B2_SIZE},
-                                {b3, GENERAL_COUNT * B3_SIZE}})
-        for (int i = 0; i < bytes; ++i)
-            table[i] = static_cast<uint8_t>(~table[i]);
-    for (uint16_t& owner : item_bn)
-        owner = static_cast<uint16_t>(~owner);
-}
+using zvtest::invert_tables;
 
 constexpr uint64_t CLUSTER = 8 * SECTOR;
 

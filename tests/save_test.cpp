@@ -138,16 +138,7 @@ TEST_F(SaveFile, StoreTouchesOnlyTheSlotsTables) {
         close();
         open();
         read_data(s);
-        for (auto [table, bytes] : {std::pair{c1, CITY_COUNT * C1_SIZE},
-                                    {c2, CITY_COUNT * C2_SIZE},
-                                    {bs, RULER_COUNT * BS_SIZE},
-                                    {b1, GENERAL_COUNT * B1_SIZE},
-                                    {b2, GENERAL_COUNT * B2_SIZE},
-                                    {b3, GENERAL_COUNT * B3_SIZE}})
-            for (int i = 0; i < bytes; ++i)
-                table[i] = static_cast<uint8_t>(~table[i]);
-        for (uint16_t& owner : item_bn)
-            owner = static_cast<uint16_t>(~owner);
+        zvtest::invert_tables();
         ASSERT_TRUE(write_save(s));
         std::vector<uint8_t> now = on_disk();
         long from = FILE_HEAD_SIZE + SLOT_SIZE * s + SLOT_TABLES_OFFSET;

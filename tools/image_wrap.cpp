@@ -14,14 +14,6 @@ constexpr size_t NFD_MAP = 0x120, NFD_TRACKS = 163, NFD_SLOTS = 26, NFD_ENTRY = 
 constexpr uint8_t NFD_PDA_2HD = 0x90, NFD_UNUSED = 0xFF;
 constexpr size_t IPL_SIGNATURE_AT = 0x1FE, ENTRY = 32, NAME_AT = 0x10, NAME_SIZE = 16;
 
-void put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
 void append(Bytes& to, const Bytes& from) {
     to.insert(to.end(), from.begin(), from.end());
 }

@@ -5,9 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "disk/le.h"
+
 namespace wrap {
 
 using Bytes = std::vector<uint8_t>;
+
+// Little-endian fields and FAT12 entries written into a byte buffer at an offset.
+inline void put16(Bytes& b, size_t at, uint32_t v) {
+    disk::put_le16(&b[at], v);
+}
+inline void put32(Bytes& b, size_t at, uint32_t v) {
+    disk::put_le32(&b[at], v);
+}
+inline void put_fat12(Bytes& b, size_t fat_at, uint32_t n, uint32_t v) {
+    disk::put_fat12(&b[fat_at], n, v);
+}
 
 struct Geometry {
     uint32_t cylinders, heads, sectors, sector_size;
