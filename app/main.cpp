@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include "app/app.h"
+#include "app/save_open.h"
 #include "console/conio.h"
 #include "console/font.h"
 #include "console/platform.h"
@@ -18,26 +17,26 @@ constexpr int SCREEN_LEFT = 1, SCREEN_TOP = 1, SCREEN_RIGHT = 80, SCREEN_BOTTOM 
 constexpr int WORK_TOP = 2;
 constexpr int TITLE_X = 1, TITLE_Y = 1;
 
-// The save file must hold all ten slots, or a store would write tables into a file that is
-// not laid out for them.
-bool save_file_complete() {
-    struct stat st {};
-    if (fstat(fileno(save), &st) != 0) {
+// The start-up line for a save file that cannot be edited.
+void report_open_fault(const SaveOpening& r) {
+    switch (r.fault) {
+    case SaveOpenFault::none:
+        break;
+    case SaveOpenFault::cannot_open:
+        dos_printf(SJ("\n%s fopen失敗\n"), save_file);
+        break;
+    case SaveOpenFault::in_use:
+        dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
+        break;
+    case SaveOpenFault::size_unknown:
         dos_printf("\n%s: its size cannot be read; nothing was written to it\n", save_file);
-        return false;
+        break;
+    case SaveOpenFault::too_short:
+        dos_printf("\n%s is %lld bytes long, but a save file needs %ld bytes; nothing was "
+                   "written to it\n",
+                   save_file, r.size, SAVE_FILE_SIZE);
+        break;
     }
-    if (st.st_size >= SAVE_FILE_SIZE) return true;
-    dos_printf("\n%s is %lld bytes long, but a save file needs %ld bytes; nothing was written to "
-               "it\n",
-               save_file, static_cast<long long>(st.st_size), SAVE_FILE_SIZE);
-    return false;
-}
-
-// One editor at a time: a second one would store over the first one's stores.
-bool save_file_free() {
-    if (lock_save()) return true;
-    dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
-    return false;
 }
 
 [[noreturn]] void shut_down(uint8_t held_0500, int status) {
@@ -63,13 +62,11 @@ void zv_main() {
         dos_exit(EXIT_STARTUP_FAILURE);
     }
     set_font();
-    save = dos_fopen(save_file, "rb+");
-    if (save == nullptr) {
-        dos_printf(SJ("\n%s fopen失敗\n"), save_file);
+    SaveOpening opening = open_save_file("rb+");
+    if (opening.fault != SaveOpenFault::none) {
+        report_open_fault(opening);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
     }
-    if (!save_file_free() || !save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
-    note_save_file();
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));
