@@ -1,5 +1,10 @@
-// zvedit: the save-data editor on the terminal.
+// zvedit: the save-data editor on the terminal; `zvedit export|import|diff ...` its command
+// line.
 #include "app/app.h"
+#include "app/cli.h"
 #include "console/terminal.h"
 
-int main() { con::run_on_terminal(zv_main); }
+int main(int argc, char** argv) {
+    if (argc > 1 && cli::is_command(argv[1])) return cli::main(argc, argv);
+    con::run_on_terminal(zv_main);
+}

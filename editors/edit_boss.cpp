@@ -64,6 +64,10 @@ void draw_advisor(uint16_t advisor) {
 
 } // namespace
 
+std::span<const EditField> boss_fields() {
+    return BOSS_FIELDS;
+}
+
 void edit_boss_d(uint16_t ruler) {
     const uint8_t* rec = bs_rec(ruler);
     draw_name(get_u16(rec + BS_RULER_GENERAL));

@@ -2,6 +2,7 @@
 // table of fields, and the cells of the name grids.
 #pragma once
 #include <cstdint>
+#include <span>
 
 // The record table a field lies in; none marks an unused reference.
 enum class Table : uint8_t { none, c1, c2, bs, b1, b2, b3 };
@@ -70,3 +71,9 @@ void draw_label(int y, const char* text);
 
 // A grid cell: `name` printed with `format`, white when its bit is set and blue when clear.
 void draw_name_cell(const char* format, const char* name, bool set);
+
+// The changeable fields of each edit screen, in field cursor order: what the screens let a
+// user change, and within which bounds.
+std::span<const EditField> unit_fields();
+std::span<const EditField> city_fields();
+std::span<const EditField> boss_fields();

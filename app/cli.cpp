@@ -1,0 +1,872 @@
+#include "app/cli.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/csv.h"
+#include "app/import_check.h"
+#include "app/save_open.h"
+#include "app/table_io.h"
+#include "app/text_codec.h"
+#include "console/platform.h"
+#include "save/slots.h"
+
+namespace cli {
+
+namespace {
+
+using tio::Column;
+using tio::Kind;
+
+constexpr int PROBLEMS_SHOWN = 20;
+constexpr int JSON_DEPTH_MAX = 4; // slot object, table array, record object, name array
+constexpr int JSON_INDENT = 2;
+constexpr const char* DEFAULT_PLACE = ".";
+
+enum class Format { csv, json };
+enum class Encoding { utf8, shift_jis };
+
+// A failure: the line to print and the exit status.
+struct Failure {
+    int status = CLI_DONE;
+    std::string line;
+};
+
+// The options of all three commands; each command takes the ones its help names.
+struct Options {
+    std::vector<std::string> positional;
+    std::vector<int> slots;
+    std::optional<Kind> table;
+    std::optional<Format> format;
+    Encoding encoding = Encoding::utf8;
+    std::string output;
+    bool help = false;
+};
+
+const char* const EXPORT_HELP =
+    "usage: zvedit export [PLACE] --slot N [--table cities|rulers|generals|items]\n"
+    "                     [--format csv|json] [--encoding utf-8|shift_jis] [-o FILE]\n"
+    "Writes the records of slot N (0 to 9) of PLACE's SAVEDATA.ZV (PLACE: a folder, the\n"
+    "current one when left out). CSV holds one table and needs --table; JSON holds the table\n"
+    "named, or all four. The format is taken from FILE's ending (.json, .csv) when --format\n"
+    "is not given, and is CSV otherwise. CSV is UTF-8 with a byte-order mark, or Shift-JIS with\n"
+    "--encoding shift_jis. Output goes to FILE, or to standard output.\n";
+const char* const IMPORT_HELP =
+    "usage: zvedit import [PLACE] --slot N [--encoding utf-8|shift_jis] FILE...\n"
+    "Reads records from CSV or JSON files as export writes them (told apart by content) and\n"
+    "changes slot N of PLACE's SAVEDATA.ZV where their values differ. PLACE is taken for a\n"
+    "folder only when the first argument is one. Each changed value must be one the edit\n"
+    "screens could give; anything else lists every problem and stores nothing. On success the\n"
+    "slot is stored once, as the store prompt's \"y\" stores it.\n";
+const char* const DIFF_HELP =
+    "usage: zvedit diff A B --slot N [--slot M]\n"
+    "Prints every value that differs between slot N of folder A's SAVEDATA.ZV and slot M (or\n"
+    "N) of folder B's, as \"generals 12 (name) war: 80 -> 95\". Exit status 0 when they are\n"
+    "the same, 1 when they differ.\n";
+
+Failure usage(const std::string& command, const std::string& problem) {
+    return {CLI_USAGE,
+            "zvedit " + command + ": " + problem + " (see zvedit " + command + " --help)"};
+}
+
+bool parse_slot(const std::string& text, int* slot) {
+    if (text.size() != 1 || text[0] < '0' || text[0] > '9') return false;
+    *slot = text[0] - '0';
+    return true;
+}
+
+// The value of an option, given as "--name VALUE" or "--name=VALUE".
+bool option_value(const std::vector<std::string>& args, size_t& i, const std::string& name,
+                  std::string* value, bool* matched) {
+    const std::string& a = args[i];
+    *matched = false;
+    if (a == name) {
+        *matched = true;
+        if (i + 1 >= args.size()) return false;
+        *value = args[++i];
+        return true;
+    }
+    if (a.rfind(name + "=", 0) == 0) {
+        *matched = true;
+        *value = a.substr(name.size() + 1);
+        return true;
+    }
+    return true;
+}
+
+// Reads the options of one command line; false with the usage failure.
+bool parse_options(const std::vector<std::string>& args, Options* o, Failure* f) {
+    const std::string& command = args[0];
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o->help = true;
+            continue;
+        }
+        std::string v;
+        bool matched = false;
+        auto take = [&](const char* name) {
+            if (matched) return true;
+            return option_value(args, i, name, &v, &matched);
+        };
+        if (!take("--slot") || !take("--table") || !take("--format") || !take("--encoding") ||
+            !take("-o")) {
+            *f = usage(command, a + " needs a value");
+            return false;
+        }
+        if (!matched) {
+            if (a.size() > 1 && a[0] == '-') {
+                *f = usage(command, "unknown option " + a);
+                return false;
+            }
+            o->positional.push_back(a);
+            continue;
+        }
+        int slot = 0;
+        Kind kind{};
+        if (a.rfind("--slot", 0) == 0) {
+            if (!parse_slot(v, &slot)) {
+                *f = usage(command, "the slot must be 0 to 9, not '" + v + "'");
+                return false;
+            }
+            o->slots.push_back(slot);
+        } else if (a.rfind("--table", 0) == 0) {
+            if (!tio::kind_named(v, &kind)) {
+                *f = usage(command, "no table '" + v + "': cities, rulers, generals or items");
+                return false;
+            }
+            o->table = kind;
+        } else if (a.rfind("--format", 0) == 0) {
+            if (v != "csv" && v != "json") {
+                *f = usage(command, "the format must be csv or json, not '" + v + "'");
+                return false;
+            }
+            o->format = v == "csv" ? Format::csv : Format::json;
+        } else if (a.rfind("--encoding", 0) == 0) {
+            if (v != "utf-8" && v != "shift_jis") {
+                *f = usage(command, "the encoding must be utf-8 or shift_jis, not '" + v + "'");
+                return false;
+            }
+            o->encoding = v == "utf-8" ? Encoding::utf8 : Encoding::shift_jis;
+        } else {
+            o->output = v;
+        }
+    }
+    return true;
+}
+
+bool is_folder(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string save_path(const std::string& place) {
+    return place + "/" + save_file;
+}
+
+Failure open_failure(const std::string& place, const SaveOpening& r) {
+    std::string name = save_path(place);
+    switch (r.fault) {
+    case SaveOpenFault::cannot_open:
+        return {CLI_SAVE_UNUSABLE,
+                name + " cannot be opened (missing, unreadable, or not a plain file)"};
+    case SaveOpenFault::in_use:
+        return {CLI_SAVE_UNUSABLE,
+                name + " is in use by another editor; nothing was written to it"};
+    case SaveOpenFault::size_unknown:
+        return {CLI_SAVE_UNUSABLE, name + ": its size cannot be read; nothing was written to it"};
+    case SaveOpenFault::too_short:
+        return {CLI_SAVE_UNUSABLE,
+                name + " is " + std::to_string(r.size) + " bytes long, but a save file needs " +
+                    std::to_string(SAVE_FILE_SIZE) + " bytes; nothing was written to it"};
+    case SaveOpenFault::none:
+        break;
+    }
+    return {};
+}
+
+bool slot_saved(int slot) {
+    uint8_t year[U16_SIZE] = {};
+    long at = FILE_HEAD_SIZE + SLOT_SIZE * slot + SUMMARY_YEAR;
+    return std::fseek(save, at, SEEK_SET) == 0 && std::fread(year, sizeof year, 1, save) == 1 &&
+           get_u16(year) != 0;
+}
+
+// The tables and the save file of one command, given back on every way out.
+class Session {
+  public:
+    Session() { tables_ok_ = alloc_tables(); }
+    ~Session() {
+        close_save();
+        free_tables();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Opens PLACE's save with `mode` and loads the slot; the file stays open.
+    bool load(const std::string& place, int slot, const char* mode, Failure* f) {
+        close_save();
+        if (!tables_ok_) {
+            *f = {CLI_SAVE_UNUSABLE, "zvedit: not enough memory for the tables"};
+            return false;
+        }
+        if (!is_folder(place)) {
+            *f = {CLI_SAVE_UNUSABLE, place + ": no such folder"};
+            return false;
+        }
+        set_file_folder(place.c_str());
+        SaveOpening r = open_save_file(mode);
+        if (r.fault != SaveOpenFault::none) {
+            *f = open_failure(place, r);
+            return false;
+        }
+        if (!slot_saved(slot)) {
+            *f = {CLI_SLOT_EMPTY,
+                  save_path(place) + ": slot " + std::to_string(slot) + " was never saved"};
+            return false;
+        }
+        read_data(static_cast<int8_t>(slot));
+        return true;
+    }
+
+  private:
+    bool tables_ok_ = false;
+};
+
+// ---- export ----
+
+std::vector<std::string> record_cells(Kind kind, int index) {
+    std::vector<std::string> cells;
+    for (const Column& c : tio::columns(kind))
+        cells.push_back(tio::cell_text(c, index));
+    return cells;
+}
+
+std::string csv_table(Kind kind) {
+    std::string out;
+    std::vector<std::string> header;
+    for (const Column& c : tio::columns(kind))
+        header.push_back(c.name);
+    csv::append_record(out, header);
+    for (int index : tio::listed_records(kind))
+        csv::append_record(out, record_cells(kind, index));
+    return out;
+}
+
+nlohmann::ordered_json json_cell(const Column& c, const std::string& text) {
+    switch (tio::cell_type(c)) {
+    case tio::CellType::number:
+        return std::stoull(text);
+    case tio::CellType::link:
+        if (text.empty()) return nullptr;
+        return std::stoull(text);
+    case tio::CellType::names: {
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find(tio::NAME_SEPARATOR, at);
+            if (end == std::string::npos) end = text.size();
+            names.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return names;
+    }
+    case tio::CellType::text:
+        break;
+    }
+    return text;
+}
+
+nlohmann::ordered_json json_table(Kind kind) {
+    nlohmann::ordered_json records = nlohmann::ordered_json::array();
+    for (int index : tio::listed_records(kind)) {
+        nlohmann::ordered_json record = nlohmann::ordered_json::object();
+        for (const Column& c : tio::columns(kind))
+            record[c.name] = json_cell(c, tio::cell_text(c, index));
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::string json_text(const std::optional<Kind>& table) {
+    nlohmann::ordered_json slot = nlohmann::ordered_json::object();
+    for (Kind k : tio::KINDS)
+        if (!table || *table == k) slot[tio::table_name(k)] = json_table(k);
+    return slot.dump(JSON_INDENT, ' ', false, nlohmann::ordered_json::error_handler_t::strict) +
+           "\n";
+}
+
+bool same_file(const std::string& a, const char* dos_name) {
+    struct stat sa {
+    }, sb{};
+    return stat(a.c_str(), &sa) == 0 && dos_stat(dos_name, &sb) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool write_output(const std::string& path, const std::string& bytes, Failure* f) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    bool ok = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    int err = errno;
+    if (out != nullptr && std::fclose(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) *f = {CLI_OUTPUT_FAILED, path + ": cannot be written: " + std::strerror(err)};
+    return ok;
+}
+
+Format export_format(const Options& o) {
+    if (o.format) return *o.format;
+    auto ends_with = [&](const char* tail) {
+        size_t n = std::strlen(tail);
+        return o.output.size() >= n && o.output.compare(o.output.size() - n, n, tail) == 0;
+    };
+    return ends_with(".json") ? Format::json : Format::csv;
+}
+
+int run_export(const Options& o, Output& io) {
+    Failure f;
+    if (o.slots.size() != 1) f = usage("export", "give one --slot");
+    if (o.positional.size() > 1) f = usage("export", "one PLACE at most");
+    Format format = export_format(o);
+    if (format == Format::csv && !o.table) f = usage("export", "CSV holds one table: give --table");
+    if (format == Format::json && o.encoding == Encoding::shift_jis)
+        f = usage("export", "JSON is always UTF-8: --encoding shift_jis is for CSV");
+    if (f.status != CLI_DONE) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    std::string place = o.positional.empty() ? DEFAULT_PLACE : o.positional[0];
+    std::string text;
+    {
+        Session session;
+        if (!session.load(place, o.slots[0], "rb", &f)) {
+            io.err += f.line + "\n";
+            return f.status;
+        }
+        // An output over the save or the font would destroy what it was exported from.
+        if (!o.output.empty() &&
+            (same_file(o.output, save_file) || same_file(o.output, "FONT.ZV"))) {
+            io.err += o.output + ": is the game's own file; nothing was written\n";
+            return CLI_OUTPUT_FAILED;
+        }
+        text = format == Format::json ? json_text(o.table) : csv_table(*o.table);
+    }
+    if (format == Format::csv && o.encoding == Encoding::shift_jis) {
+        std::string sjis;
+        size_t bad = 0;
+        if (!tio::utf8_to_shift_jis(text, &sjis, &bad)) {
+            io.err += "zvedit export: a character has no Shift-JIS form; nothing was written\n";
+            return CLI_OUTPUT_FAILED;
+        }
+        text = std::move(sjis);
+    } else if (format == Format::csv) {
+        text = std::string(csv::BOM) + text;
+    }
+    if (o.output.empty()) {
+        io.out += text;
+        return CLI_DONE;
+    }
+    if (!write_output(o.output, text, &f)) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    return CLI_DONE;
+}
+
+// ---- import ----
+
+// The bytes of an input file, refused unread beyond INPUT_SIZE_MAX.
+bool read_input(const std::string& path, std::string* bytes, Failure* f) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::string why = fd < 0 ? std::strerror(errno) : "not a plain file";
+        if (fd >= 0) close(fd);
+        *f = {CLI_INPUT_UNREADABLE, path + ": cannot be read: " + why};
+        return false;
+    }
+    bool too_large = st.st_size > INPUT_SIZE_MAX;
+    bytes->clear();
+    if (!too_large) {
+        bytes->resize(static_cast<size_t>(INPUT_SIZE_MAX) + 1);
+        size_t got = 0;
+        ssize_t n = 0;
+        while (got < bytes->size() && (n = read(fd, bytes->data() + got, bytes->size() - got)) > 0)
+            got += static_cast<size_t>(n);
+        bytes->resize(got);
+        too_large = got > static_cast<size_t>(INPUT_SIZE_MAX);
+        if (n < 0) {
+            *f = {CLI_INPUT_UNREADABLE, path + ": cannot be read: " + std::strerror(errno)};
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    if (too_large) {
+        bytes->clear();
+        *f = {CLI_INPUT_UNREADABLE, path + ": larger than " + std::to_string(INPUT_SIZE_MAX) +
+                                        " bytes; an export of a whole slot is far smaller"};
+        return false;
+    }
+    return true;
+}
+
+int line_at(const std::string& text, size_t offset) {
+    int line = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+// The file's text as UTF-8: a byte-order mark says UTF-8 whatever the option says.
+bool input_text(const std::string& path, std::string bytes, Encoding encoding, std::string* text,
+                Failure* f) {
+    bool bom = bytes.compare(0, csv::BOM.size(), csv::BOM) == 0;
+    if (encoding == Encoding::shift_jis && !bom) {
+        size_t bad = 0;
+        if (!tio::shift_jis_to_utf8(bytes, text, &bad)) {
+            *f = {CLI_INPUT_MALFORMED, path + ":" + std::to_string(line_at(bytes, bad)) +
+                                           ": the bytes are not Shift-JIS"};
+            return false;
+        }
+        return true;
+    }
+    size_t bad = tio::utf8_fault_at(bytes);
+    if (bad != std::string_view::npos) {
+        *f = {CLI_INPUT_MALFORMED,
+              path + ":" + std::to_string(line_at(bytes, bad)) +
+                  ": the bytes are not UTF-8 (a Shift-JIS file needs --encoding shift_jis)"};
+        return false;
+    }
+    *text = std::move(bytes);
+    return true;
+}
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The table a CSV header belongs to: the one table whose columns hold all of it, or, when it
+// fits several or none, the table the file is named after.
+bool csv_kind(const std::string& path, const std::vector<std::string>& header, Kind* kind,
+              std::string* problem) {
+    std::vector<Kind> fits;
+    for (Kind k : tio::KINDS) {
+        bool all = true;
+        for (const std::string& name : header)
+            all = all && tio::find_column(k, name) != nullptr;
+        if (all) fits.push_back(k);
+    }
+    if (fits.size() == 1) {
+        *kind = fits[0];
+        return true;
+    }
+    std::string base = base_name(path);
+    for (Kind k : tio::KINDS)
+        if (base.rfind(tio::table_name(k), 0) == 0) {
+            *kind = k;
+            return true;
+        }
+    *problem = fits.empty() ? "the header is not that of any table"
+                            : "the header fits more than one table; name the file after its "
+                              "table (cities, rulers, generals, items)";
+    return false;
+}
+
+// Header problems: unknown, doubled and missing columns.
+bool csv_columns(const std::string& path, Kind kind, const std::vector<std::string>& header,
+                 std::vector<const Column*>* cols, tio::Importer& importer) {
+    std::string where = path + ":1";
+    std::set<std::string> seen;
+    bool ok = true, has_number = false;
+    for (const std::string& name : header) {
+        const Column* c = tio::find_column(kind, name);
+        if (c == nullptr) {
+            importer.add_problem(where,
+                                 "'" + name + "' is not a column of " + tio::table_name(kind));
+            ok = false;
+        } else if (!seen.insert(name).second) {
+            importer.add_problem(where, "column '" + name + "' is given twice");
+            ok = false;
+        }
+        has_number = has_number || (c != nullptr && c->source == tio::Source::number);
+        cols->push_back(c);
+    }
+    if (!has_number) importer.add_problem(where, "the header has no 'number' column");
+    return ok && has_number;
+}
+
+bool import_csv(const std::string& path, const std::string& text, tio::Importer& importer,
+                Failure* f) {
+    std::vector<csv::Row> rows;
+    csv::ReadError error;
+    if (!csv::read(text, &rows, &error)) {
+        *f = {CLI_INPUT_MALFORMED, path + ":" + std::to_string(error.line) + ": " + error.message};
+        return false;
+    }
+    if (rows.empty()) {
+        *f = {CLI_INPUT_MALFORMED, path + ": the file is empty"};
+        return false;
+    }
+    Kind kind{};
+    std::string problem;
+    if (!csv_kind(path, rows[0].fields, &kind, &problem)) {
+        *f = {CLI_INPUT_MALFORMED, path + ":1: " + problem};
+        return false;
+    }
+    std::vector<const Column*> cols;
+    if (!csv_columns(path, kind, rows[0].fields, &cols, importer)) return true;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        tio::InputRecord record;
+        record.where = path + ":" + std::to_string(rows[r].line);
+        record.kind = kind;
+        for (size_t i = 0; i < cols.size(); ++i)
+            record.cells.push_back({cols[i], rows[r].fields[i]});
+        importer.add(record);
+    }
+    return true;
+}
+
+using Json = nlohmann::json;
+
+// A JSON cell as the text a CSV cell gives; false with a problem.
+bool json_cell_text(const Column& c, const Json& v, std::string* text, std::string* problem) {
+    switch (tio::cell_type(c)) {
+    case tio::CellType::link:
+        if (v.is_null()) {
+            text->clear();
+            return true;
+        }
+        [[fallthrough]];
+    case tio::CellType::number:
+        if (!v.is_number_unsigned()) {
+            *problem = v.dump() + " is not a whole number";
+            return false;
+        }
+        *text = std::to_string(v.get<uint64_t>());
+        return true;
+    case tio::CellType::names:
+        if (!v.is_array()) {
+            *problem = "a list of names is wanted, not " + v.dump();
+            return false;
+        }
+        text->clear();
+        for (const Json& name : v) {
+            if (!name.is_string()) {
+                *problem = name.dump() + " is not a name";
+                return false;
+            }
+            if (!text->empty()) *text += tio::NAME_SEPARATOR;
+            *text += name.get<std::string>();
+        }
+        return true;
+    case tio::CellType::text:
+        break;
+    }
+    if (!v.is_string()) {
+        *problem = "a text is wanted, not " + v.dump();
+        return false;
+    }
+    *text = v.get<std::string>();
+    return true;
+}
+
+void import_json_record(const std::string& where, Kind kind, const Json& value,
+                        tio::Importer& importer) {
+    if (!value.is_object()) {
+        importer.add_problem(where, "a record must be an object");
+        return;
+    }
+    tio::InputRecord record;
+    record.where = where;
+    record.kind = kind;
+    bool ok = true;
+    for (const auto& [name, v] : value.items()) {
+        const Column* c = tio::find_column(kind, name);
+        std::string text, problem;
+        if (c == nullptr) {
+            importer.add_problem(where,
+                                 "'" + name + "' is not a column of " + tio::table_name(kind));
+            ok = false;
+        } else if (!json_cell_text(*c, v, &text, &problem)) {
+            importer.add_problem(where, name + ": " + problem);
+            ok = false;
+        } else {
+            record.cells.push_back({c, text});
+        }
+    }
+    if (ok) importer.add(record);
+}
+
+// Parses with a bound on nesting and no key given twice in one object.
+Json parse_json(const std::string& text) {
+    std::vector<std::set<std::string>> keys;
+    auto check = [&keys](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth > JSON_DEPTH_MAX) throw std::runtime_error("nested too deeply");
+        if (event == Json::parse_event_t::object_start) keys.emplace_back();
+        if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
+        if (event == Json::parse_event_t::key && !keys.empty() &&
+            !keys.back().insert(parsed.get<std::string>()).second)
+            throw std::runtime_error("the key " + parsed.dump() + " is given twice");
+        return true;
+    };
+    return Json::parse(text, check);
+}
+
+// nlohmann's messages start with the exception's own name in brackets.
+std::string json_message(const char* what) {
+    const char* end = std::strchr(what, ']');
+    return end != nullptr && what[0] == '[' ? std::string(end + 2) : std::string(what);
+}
+
+bool import_json(const std::string& path, const std::string& text, tio::Importer& importer,
+                 Failure* f) {
+    Json doc;
+    try {
+        doc = parse_json(text);
+    } catch (const std::exception& e) {
+        *f = {CLI_INPUT_MALFORMED, path + ": " + json_message(e.what())};
+        return false;
+    }
+    if (!doc.is_object()) {
+        *f = {CLI_INPUT_MALFORMED, path + ": the JSON must be an object of tables"};
+        return false;
+    }
+    for (const auto& [name, records] : doc.items()) {
+        Kind kind{};
+        if (!tio::kind_named(name, &kind)) {
+            importer.add_problem(path, "'" + name + "' is not a table");
+            continue;
+        }
+        if (!records.is_array()) {
+            importer.add_problem(path, name + ": a table must be a list of records");
+            continue;
+        }
+        for (size_t i = 0; i < records.size(); ++i)
+            import_json_record(path + ": " + name + "[" + std::to_string(i) + "]", kind, records[i],
+                               importer);
+    }
+    return true;
+}
+
+bool looks_like_json(const std::string& text) {
+    size_t at = text.compare(0, csv::BOM.size(), csv::BOM) == 0 ? csv::BOM.size() : 0;
+    at = text.find_first_not_of(" \t\r\n", at);
+    return at != std::string::npos && text[at] == '{';
+}
+
+bool only_blanks(const std::string& text) {
+    size_t at = text.compare(0, csv::BOM.size(), csv::BOM) == 0 ? csv::BOM.size() : 0;
+    return text.find_first_not_of(" \t\r\n", at) == std::string::npos;
+}
+
+// Reads one input file into the importer; false with a failure that stops the import.
+bool import_file(const std::string& path, Encoding encoding, tio::Importer& importer, Failure* f) {
+    std::string bytes, text;
+    if (!read_input(path, &bytes, f) || !input_text(path, std::move(bytes), encoding, &text, f))
+        return false;
+    if (only_blanks(text)) {
+        *f = {CLI_INPUT_MALFORMED, path + ": the file is empty"};
+        return false;
+    }
+    if (looks_like_json(text)) return import_json(path, text, importer, f);
+    return import_csv(path, text, importer, f);
+}
+
+void report_problems(const std::vector<tio::Problem>& problems, Output& io) {
+    for (size_t i = 0; i < problems.size() && i < PROBLEMS_SHOWN; ++i)
+        io.err += problems[i].where + ": " + problems[i].message + "\n";
+    if (problems.size() > PROBLEMS_SHOWN)
+        io.err +=
+            "... and " + std::to_string(problems.size() - PROBLEMS_SHOWN) + " more problems\n";
+    io.err += "zvedit import: nothing was stored\n";
+}
+
+int run_import(const Options& o, Output& io) {
+    Failure f;
+    std::vector<std::string> files = o.positional;
+    std::string place = DEFAULT_PLACE;
+    if (files.size() > 1 && is_folder(files[0])) {
+        place = files[0];
+        files.erase(files.begin());
+    }
+    if (o.slots.size() != 1) f = usage("import", "give one --slot");
+    if (files.empty()) f = usage("import", "give the files to import");
+    if (o.table || o.format || !o.output.empty())
+        f = usage("import", "--table, --format and -o belong to export");
+    if (f.status != CLI_DONE) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    Session session;
+    if (!session.load(place, o.slots[0], "rb+", &f)) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    tio::Importer importer;
+    for (const std::string& file : files)
+        if (!import_file(file, o.encoding, importer, &f)) {
+            io.err += f.line + "\nzvedit import: nothing was stored\n";
+            return f.status;
+        }
+    if (!importer.problems().empty()) {
+        report_problems(importer.problems(), io);
+        return CLI_REFUSED;
+    }
+    if (importer.any_change() && !write_save(static_cast<int8_t>(o.slots[0]))) {
+        io.err += save_path(place) + ": the store failed (" + std::strerror(errno) + ")\n";
+        return CLI_STORE_FAILED;
+    }
+    io.out += tio::change_summary(importer) + "\n";
+    return CLI_DONE;
+}
+
+// ---- diff ----
+
+struct SlotRecords {
+    // Per table: each listed record's number, label and cells.
+    struct Record {
+        std::string label;
+        std::vector<std::string> cells;
+    };
+    std::map<int, Record> tables[tio::KIND_COUNT];
+};
+
+SlotRecords slot_records() {
+    SlotRecords s;
+    for (Kind k : tio::KINDS)
+        for (int index : tio::listed_records(k))
+            s.tables[static_cast<int>(k)][index + 1] = {tio::record_label(k, index),
+                                                        record_cells(k, index)};
+    return s;
+}
+
+std::string record_head(Kind k, int number, const std::string& label) {
+    return std::string(tio::table_name(k)) + " " + std::to_string(number) + " (" + label + ")";
+}
+
+// The lines of every difference, table by table in record order.
+std::string differences(const SlotRecords& a, const SlotRecords& b) {
+    std::string out;
+    for (Kind k : tio::KINDS) {
+        const auto& ta = a.tables[static_cast<int>(k)];
+        const auto& tb = b.tables[static_cast<int>(k)];
+        std::set<int> numbers;
+        for (const auto& [n, r] : ta)
+            numbers.insert(n);
+        for (const auto& [n, r] : tb)
+            numbers.insert(n);
+        std::span<const Column> cols = tio::columns(k);
+        for (int n : numbers) {
+            auto ia = ta.find(n), ib = tb.find(n);
+            if (ib == tb.end()) {
+                out += record_head(k, n, ia->second.label) + " only in A\n";
+                continue;
+            }
+            if (ia == ta.end()) {
+                out += record_head(k, n, ib->second.label) + " only in B\n";
+                continue;
+            }
+            for (size_t c = 0; c < cols.size(); ++c)
+                if (ia->second.cells[c] != ib->second.cells[c])
+                    out += record_head(k, n, ia->second.label) + " " + cols[c].name + ": " +
+                           ia->second.cells[c] + " -> " + ib->second.cells[c] + "\n";
+        }
+    }
+    return out;
+}
+
+int run_diff(const Options& o, Output& io) {
+    Failure f;
+    if (o.positional.size() != 2) f = usage("diff", "give two PLACEs, A and B");
+    if (o.slots.empty() || o.slots.size() > 2) f = usage("diff", "give --slot once or twice");
+    if (o.table || o.format || !o.output.empty() || o.encoding != Encoding::utf8)
+        f = usage("diff", "diff takes no --table, --format, --encoding or -o");
+    if (f.status != CLI_DONE) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    int slot_b = o.slots.back();
+    Session session;
+    if (!session.load(o.positional[0], o.slots[0], "rb", &f)) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    SlotRecords a = slot_records();
+    if (!session.load(o.positional[1], slot_b, "rb", &f)) {
+        io.err += f.line + "\n";
+        return f.status;
+    }
+    SlotRecords b = slot_records();
+    std::string lines = differences(a, b);
+    io.out += lines;
+    return lines.empty() ? CLI_DONE : CLI_DIFFERENT;
+}
+
+struct Command {
+    const char* name;
+    int (*run)(const Options&, Output&);
+    const char* help;
+};
+constexpr Command COMMANDS[] = {
+    {"export", run_export, EXPORT_HELP},
+    {"import", run_import, IMPORT_HELP},
+    {"diff", run_diff, DIFF_HELP},
+};
+
+const Command* find_command(std::string_view word) {
+    for (const Command& c : COMMANDS)
+        if (word == c.name) return &c;
+    return nullptr;
+}
+
+} // namespace
+
+bool is_command(std::string_view word) {
+    return find_command(word) != nullptr;
+}
+
+int run(const std::vector<std::string>& args, Output& io) {
+    const Command* command = args.empty() ? nullptr : find_command(args[0]);
+    if (command == nullptr) {
+        io.err += "zvedit: the commands are export, import and diff\n";
+        return CLI_USAGE;
+    }
+    try {
+        Options o;
+        Failure f;
+        if (!parse_options(args, &o, &f)) {
+            io.err += f.line + "\n";
+            return f.status;
+        }
+        if (o.help) {
+            io.out += command->help;
+            return CLI_DONE;
+        }
+        return command->run(o, io);
+    } catch (const std::exception& e) {
+        io.err += "zvedit " + args[0] + ": " + e.what() + "; nothing was stored\n";
+        return CLI_INPUT_MALFORMED;
+    }
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Output io;
+    int status = run(args, io);
+    std::fwrite(io.out.data(), 1, io.out.size(), stdout);
+    std::fwrite(io.err.data(), 1, io.err.size(), stderr);
+    return status;
+}
+
+} // namespace cli
