@@ -108,14 +108,14 @@ size_t append_char(const uint8_t* bytes, size_t left, std::string& out) {
         if (b == ESCAPE_OPEN) out += ESCAPE_OPEN;
         return 1;
     }
+    // The font's last code, 0xEBFD, lies one past the trail bytes and is a glyph all the same.
+    int record = left >= 2 ? glyph_record(static_cast<uint16_t>(b << 8 | bytes[1])) : -1;
+    if (record >= 0) {
+        out += "{glyph " + std::to_string(record) + "}";
+        return 2;
+    }
     if (con::sjis_lead(b) && left >= 2 && con::sjis_trail(bytes[1])) {
-        uint16_t code = static_cast<uint16_t>(b << 8 | bytes[1]);
-        int record = glyph_record(code);
-        if (record >= 0) {
-            out += "{glyph " + std::to_string(record) + "}";
-        } else if (!convert_char(bytes, 2, out)) {
-            append_hex(out, bytes, 2);
-        }
+        if (!convert_char(bytes, 2, out)) append_hex(out, bytes, 2);
         return 2;
     }
     if (!con::ank_printable(b) || !convert_char(bytes, 1, out)) append_hex(out, bytes, 1);
