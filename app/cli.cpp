@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ constexpr int PROBLEMS_SHOWN = 20;
 constexpr int JSON_DEPTH_MAX = 4; // slot object, table array, record object, name array
 constexpr int JSON_INDENT = 2;
 constexpr const char* DEFAULT_PLACE = ".";
+constexpr const char* FONT_FILE_NAME = "FONT.ZV";
 
 enum class Format { csv, json };
 enum class Encoding { utf8, shift_jis };
@@ -304,11 +306,25 @@ std::string json_text(const std::optional<Kind>& table) {
            "\n";
 }
 
-bool same_file(const std::string& a, const char* dos_name) {
-    struct stat sa {
-    }, sb{};
-    return stat(a.c_str(), &sa) == 0 && dos_stat(dos_name, &sb) && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+bool same_file(const std::string& path, const char* dos_name) {
+    struct stat a {};
+    struct stat b {};
+    return stat(path.c_str(), &a) == 0 && dos_stat(dos_name, &b) && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+std::string base_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// An output over the save or the font (under any name, or under their names in any folder,
+// as DOS would match them) would destroy what it was exported from.
+bool names_game_file(const std::string& path) {
+    std::string base = base_name(path);
+    for (const char* name : {static_cast<const char*>(save_file), FONT_FILE_NAME})
+        if (strcasecmp(base.c_str(), name) == 0 || same_file(path, name)) return true;
+    return false;
 }
 
 bool write_output(const std::string& path, const std::string& bytes, Failure* f) {
@@ -352,10 +368,8 @@ int run_export(const Options& o, Output& io) {
             io.err += f.line + "\n";
             return f.status;
         }
-        // An output over the save or the font would destroy what it was exported from.
-        if (!o.output.empty() &&
-            (same_file(o.output, save_file) || same_file(o.output, "FONT.ZV"))) {
-            io.err += o.output + ": is the game's own file; nothing was written\n";
+        if (!o.output.empty() && names_game_file(o.output)) {
+            io.err += o.output + ": names a file of the game; nothing was written\n";
             return CLI_OUTPUT_FAILED;
         }
         text = format == Format::json ? json_text(o.table) : csv_table(*o.table);
@@ -449,11 +463,6 @@ bool input_text(const std::string& path, std::string bytes, Encoding encoding, s
     }
     *text = std::move(bytes);
     return true;
-}
-
-std::string base_name(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The table a CSV header belongs to: the one table whose columns hold all of it, or, when it
@@ -673,8 +682,10 @@ bool only_blanks(const std::string& text) {
 // Reads one input file into the importer; false with a failure that stops the import.
 bool import_file(const std::string& path, Encoding encoding, tio::Importer& importer, Failure* f) {
     std::string bytes, text;
-    if (!read_input(path, &bytes, f) || !input_text(path, std::move(bytes), encoding, &text, f))
-        return false;
+    if (!read_input(path, &bytes, f)) return false;
+    // JSON is UTF-8 whatever the option says; its first character is the same in both.
+    if (looks_like_json(bytes)) encoding = Encoding::utf8;
+    if (!input_text(path, std::move(bytes), encoding, &text, f)) return false;
     if (only_blanks(text)) {
         *f = {CLI_INPUT_MALFORMED, path + ": the file is empty"};
         return false;
@@ -696,7 +707,7 @@ int run_import(const Options& o, Output& io) {
     Failure f;
     std::vector<std::string> files = o.positional;
     std::string place = DEFAULT_PLACE;
-    if (files.size() > 1 && is_folder(files[0])) {
+    if (!files.empty() && is_folder(files[0])) {
         place = files[0];
         files.erase(files.begin());
     }
