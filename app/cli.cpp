@@ -53,7 +53,7 @@ struct Options {
     bool help = false;
 };
 
-const char* const EXPORT_HELP =
+constexpr const char* EXPORT_HELP =
     "usage: zvedit export [PLACE] --slot N [--table cities|rulers|generals|items]\n"
     "                     [--format csv|json] [--encoding utf-8|shift_jis] [-o FILE]\n"
     "Writes the records of slot N (0 to 9) of PLACE's SAVEDATA.ZV (PLACE: a folder, the\n"
@@ -61,14 +61,14 @@ const char* const EXPORT_HELP =
     "named, or all four. The format is taken from FILE's ending (.json, .csv) when --format\n"
     "is not given, and is CSV otherwise. CSV is UTF-8 with a byte-order mark, or Shift-JIS with\n"
     "--encoding shift_jis. Output goes to FILE, or to standard output.\n";
-const char* const IMPORT_HELP =
+constexpr const char* IMPORT_HELP =
     "usage: zvedit import [PLACE] --slot N [--encoding utf-8|shift_jis] FILE...\n"
     "Reads records from CSV or JSON files as export writes them (told apart by content) and\n"
     "changes slot N of PLACE's SAVEDATA.ZV where their values differ. PLACE is taken for a\n"
     "folder only when the first argument is one. Each changed value must be one the edit\n"
     "screens could give; anything else lists every problem and stores nothing. On success the\n"
     "slot is stored once, as the store prompt's \"y\" stores it.\n";
-const char* const DIFF_HELP =
+constexpr const char* DIFF_HELP =
     "usage: zvedit diff A B --slot N [--slot M]\n"
     "Prints every value that differs between slot N of folder A's SAVEDATA.ZV and slot M (or\n"
     "N) of folder B's, as \"generals 12 (name) war: 80 -> 95\". Exit status 0 when they are\n"

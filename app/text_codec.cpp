@@ -16,7 +16,6 @@ constexpr const char* UTF8_CHARSET = "UTF-8";
 constexpr uint8_t ASCII_FIRST = 0x20, ASCII_LAST = 0x7E;
 constexpr char ESCAPE_OPEN = '{';
 constexpr size_t ICONV_FAILED = static_cast<size_t>(-1);
-constexpr size_t CHAR_OUT_MAX = 8; // one character in either encoding
 
 // One conversion direction of iconv, opened on first use and kept for the run.
 class Converter {
