@@ -32,6 +32,7 @@ constexpr int JSON_DEPTH_MAX = 4; // slot object, table array, record object, na
 constexpr int JSON_INDENT = 2;
 constexpr const char* DEFAULT_PLACE = ".";
 constexpr const char* FONT_FILE_NAME = "FONT.ZV";
+constexpr size_t PIECE_SIZE = 64 * 1024; // of an input file, read at a time
 
 enum class Format { csv, json };
 enum class Encoding { utf8, shift_jis };
@@ -410,19 +411,17 @@ bool read_input(const std::string& path, std::string* bytes, Failure* f) {
     }
     bool too_large = st.st_size > INPUT_SIZE_MAX;
     bytes->clear();
-    if (!too_large) {
-        bytes->resize(static_cast<size_t>(INPUT_SIZE_MAX) + 1);
-        size_t got = 0;
-        ssize_t n = 0;
-        while (got < bytes->size() && (n = read(fd, bytes->data() + got, bytes->size() - got)) > 0)
-            got += static_cast<size_t>(n);
-        bytes->resize(got);
-        too_large = got > static_cast<size_t>(INPUT_SIZE_MAX);
-        if (n < 0) {
-            *f = {CLI_INPUT_UNREADABLE, path + ": cannot be read: " + std::strerror(errno)};
-            close(fd);
-            return false;
-        }
+    // Read in pieces: the size fstat gave may grow, and the bound holds whatever it is.
+    char piece[PIECE_SIZE];
+    ssize_t n = 0;
+    while (!too_large && (n = read(fd, piece, sizeof piece)) > 0) {
+        bytes->append(piece, static_cast<size_t>(n));
+        too_large = bytes->size() > static_cast<size_t>(INPUT_SIZE_MAX);
+    }
+    if (n < 0) {
+        *f = {CLI_INPUT_UNREADABLE, path + ": cannot be read: " + std::strerror(errno)};
+        close(fd);
+        return false;
     }
     close(fd);
     if (too_large) {
