@@ -203,9 +203,9 @@ std::string check_change(Kind kind, const Change& ch, int index) {
     case Edit::number:
         return check_number(kind, ch, index);
     case Edit::mark: {
-        uint32_t flipped = ch.old_value ^ MERCHANT_FLAG;
+        uint32_t flipped = ch.old_value ^ MARK_FLIP;
         if (ch.new_value == flipped) return "";
-        if (ch.old_value <= MERCHANT_FLAG) return std::to_string(ch.new_value) + " is not 0 or 1";
+        if (ch.old_value <= MARK_FLIP) return std::to_string(ch.new_value) + " is not 0 or 1";
         return std::to_string(ch.new_value) + " is not " + std::to_string(flipped) +
                ", the only other value the screen gives " + std::to_string(ch.old_value);
     }

@@ -1,9 +1,9 @@
 #include "app/app.h"
 #include "app/save_open.h"
 #include "console/conio.h"
-#include "console/font.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
+#include "save/font.h"
 #include "save/slots.h"
 
 namespace {
@@ -51,7 +51,6 @@ void report_open_fault(const SaveOpening& r) {
 } // namespace
 
 void zv_main() {
-    tvram = tvram_base();
     uint8_t held_0500 = *sysbyte_0500();
     *sysbyte_0500() = held_0500 & SYSBYTE_CLEAR_BIT4;
     textmode(0);
@@ -88,8 +87,5 @@ void zv_main() {
 void zv_abandon() {
     free_tables();
     close_save();
-    if (fontdat != nullptr) {
-        std::fclose(fontdat);
-        fontdat = nullptr;
-    }
+    close_font();
 }

@@ -2,7 +2,7 @@
 // line.
 #include "app/app.h"
 #include "app/cli.h"
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && cli::is_command(argv[1])) return cli::main(argc, argv);

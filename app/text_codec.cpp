@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <iconv.h>
 
-#include "console/font.h"
 #include "console/sjis.h"
+#include "console/utf8.h"
+#include "save/font.h"
 
 namespace tio {
 
@@ -121,22 +122,6 @@ size_t append_char(const uint8_t* bytes, size_t left, std::string& out) {
     return 1;
 }
 
-// UTF-8: a lead byte tells the length; each tail byte is 10xxxxxx.
-constexpr uint8_t UTF8_LEAD_BITS = 0x7F;
-constexpr uint8_t UTF8_TAIL_MASK = 0xC0, UTF8_TAIL = 0x80;
-constexpr int UTF8_TAIL_BITS = 6;
-constexpr uint32_t UTF8_LEAST[] = {0, 0, 0x80, 0x800, 0x10000}; // shortest form by length
-constexpr uint32_t UNICODE_LAST = 0x10FFFF;
-constexpr uint32_t SURROGATE_FIRST = 0xD800, SURROGATE_LAST = 0xDFFF;
-
-size_t utf8_length(uint8_t lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 0;
-}
-
 } // namespace
 
 std::string sjis_to_text(const uint8_t* bytes, size_t size) {
@@ -147,19 +132,11 @@ std::string sjis_to_text(const uint8_t* bytes, size_t size) {
 }
 
 size_t utf8_fault_at(std::string_view s) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
     for (size_t i = 0; i < s.size();) {
-        size_t len = utf8_length(static_cast<uint8_t>(s[i]));
-        if (len == 0 || i + len > s.size()) return i;
-        uint32_t cp = static_cast<uint8_t>(s[i]) & (UTF8_LEAD_BITS >> len);
-        for (size_t k = 1; k < len; ++k) {
-            uint8_t c = static_cast<uint8_t>(s[i + k]);
-            if ((c & UTF8_TAIL_MASK) != UTF8_TAIL) return i;
-            cp = cp << UTF8_TAIL_BITS | (c & ~UTF8_TAIL_MASK);
-        }
-        if (cp < UTF8_LEAST[len] || cp > UNICODE_LAST ||
-            (cp >= SURROGATE_FIRST && cp <= SURROGATE_LAST))
-            return i;
-        i += len;
+        con::Utf8Char c = con::utf8_decode(bytes + i, s.size() - i);
+        if (c.status != con::Utf8Status::ok) return i;
+        i += c.len;
     }
     return std::string_view::npos;
 }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/present.h"
 #include "console/screen.h"
+#include "terminal/present.h"
 
 namespace bench {
 

@@ -10,21 +10,12 @@
 #include <unistd.h>
 #include <wchar.h>
 
-#include "console/present.h"
+#include "terminal/present.h"
 
 namespace bench {
 namespace {
 
 constexpr int PIPE_BYTES = 1 << 20; // more than any frame, so ncurses never blocks on it
-
-char32_t first_code_point(const con::CellText& t) {
-    const auto* p = reinterpret_cast<const unsigned char*>(t.utf8);
-    if (t.len == 0) return U' ';
-    if (p[0] < 0x80) return p[0];
-    if ((p[0] & 0xE0) == 0xC0) return (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    if ((p[0] & 0xF0) == 0xE0) return (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    return (p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-}
 
 void put(int line, int col, wchar_t wc, uint8_t style) {
     attr_t attrs = A_NORMAL;
@@ -98,7 +89,7 @@ size_t NcursesPeer::frame(const con::Screen& s) {
                 ++col;
                 continue;
             }
-            auto wc = static_cast<wchar_t>(first_code_point(cell.text));
+            auto wc = static_cast<wchar_t>(con::cell_code_point(cell.text));
             if (cell.text.cells == 2 && wcwidth(wc) != 2) {
                 // Drawn one column wide by this terminal: the second column stays blank.
                 put(line, col, wc, cell.style);

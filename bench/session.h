@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/frontend.h"
-#include "console/present.h"
+#include "terminal/present.h"
 
 namespace bench {
 

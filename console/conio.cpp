@@ -10,8 +10,6 @@
 #include "console/platform.h"
 #include "console/sjis.h"
 
-uint16_t* tvram = nullptr;
-
 namespace con {
 namespace {
 
@@ -31,14 +29,7 @@ struct State {
     Frontend* frontend = nullptr;
 };
 
-State fresh_state();
-
-State& state() {
-    static State s = fresh_state();
-    return s;
-}
-
-uint16_t hardware_attr(int value) {
+constexpr uint16_t hardware_attr(int value) {
     int colour = value & ATTR_COLOUR_MASK;
     uint16_t hw = HW_SHOWN;
     if (value & ATTR_BLINK) hw |= HW_BLINK;
@@ -49,6 +40,21 @@ uint16_t hardware_attr(int value) {
     if (colour & 4) hw |= 1 << (HW_COLOUR_SHIFT + 1); // red
     if (colour & 2) hw |= 1 << (HW_COLOUR_SHIFT + 2); // green
     return hw;
+}
+
+// The console at power-on: spaces in white, the whole screen as the window.
+constexpr State fresh_state() {
+    State st;
+    st.screen.text.fill(SPACE);
+    st.screen.attr.fill(hardware_attr(ATTR_NORMAL));
+    return st;
+}
+
+// Constant-initialized, so the console is there before any other code runs.
+constinit State console_state = fresh_state();
+
+State& state() {
+    return console_state;
 }
 
 // Before a cell is overwritten, the other half of a two-cell character it belongs to
@@ -156,13 +162,6 @@ bool window_valid(int left, int top, int right, int bottom) {
     return left >= 1 && top >= 1 && right <= COLS && bottom <= ROWS && left <= right && top <= bottom;
 }
 
-State fresh_state() {
-    State st;
-    st.screen.text.fill(SPACE);
-    st.screen.attr.fill(hardware_attr(ATTR_NORMAL));
-    return st;
-}
-
 } // namespace
 
 Screen& screen() { return state().screen; }
@@ -186,7 +185,7 @@ Frontend& frontend() {
 
 using con::state;
 
-uint16_t* tvram_base() { return state().screen.attr.data(); }
+uint16_t* const tvram = con::console_state.screen.attr.data();
 
 uint8_t* sysbyte_0500() { return &state().sysbyte_0500; }
 
@@ -304,11 +303,13 @@ uint16_t pc98key(int function) {
 
 int getch() { return key_char(next_event().key); }
 
+static_assert(USERFONT_BLOCK_SIZE == USERFONT_PATTERN_OFFSET + con::GLYPH_BYTES);
+
 void pc98putuserfont(uint16_t sjis_code, const uint8_t* block) {
     if ((sjis_code >> 8) <= 0x80) return; // only double-byte codes name a user-defined character
     int slot = con::glyph_slot(con::sjis_to_jis(sjis_code));
     if (slot < 0) return;
     con::Glyph& g = state().screen.glyphs[slot];
     g.registered = true;
-    std::memcpy(g.pattern.data(), block + 2, con::GLYPH_BYTES);
+    std::memcpy(g.pattern.data(), block + USERFONT_PATTERN_OFFSET, con::GLYPH_BYTES);
 }

@@ -15,7 +15,7 @@ constexpr uint16_t KEY_DOWN = 0x3D00;
 // A key that no screen uses: what an unknown terminal sequence reads as.
 constexpr uint16_t KEY_UNKNOWN = 0x7F00;
 
-// Modifier byte of pc98key (2).
+// Modifier bits of pc98key (PC98KEY_SHIFT_STATE): those held with the last key read.
 constexpr uint8_t MOD_SHIFT = 0x01;
 constexpr uint8_t MOD_GRPH = 0x08;
 constexpr uint8_t MOD_CTRL = 0x10;

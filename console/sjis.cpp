@@ -1,7 +1,12 @@
 #include "console/sjis.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <iconv.h>
+#include <vector>
+
+#include "console/utf8.h"
 
 namespace con {
 
@@ -38,6 +43,8 @@ namespace {
 
 constexpr int JIS_FIRST = 0x21;
 constexpr int JIS_SPAN = 94;
+constexpr int HALF_ASCII_ROW = 0x29, HALF_KATAKANA_ROW = 0x2A;
+constexpr int KATAKANA_ROW_BYTE = 0x80; // row 0x2A's column + 0x80: the katakana's one byte
 
 // PC-98 codes that CP932 lacks.
 struct Supplement {
@@ -48,17 +55,6 @@ constexpr Supplement supplement[] = {
     {0x2C24, 0x2500}, // full-width horizontal line piece (Shift-JIS 0x86A2)
     {0x2C25, 0x2502}, // full-width vertical line piece
 };
-
-char32_t decode_utf8(const unsigned char* p, size_t n) {
-    if (n == 0) return 0;
-    if (p[0] < 0x80) return p[0];
-    if ((p[0] & 0xE0) == 0xC0 && n >= 2) return (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    if ((p[0] & 0xF0) == 0xE0 && n >= 3)
-        return (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    if ((p[0] & 0xF8) == 0xF0 && n >= 4)
-        return (p[0] & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-    return 0;
-}
 
 using JisTable = std::array<char32_t, JIS_SPAN * JIS_SPAN>;
 
@@ -78,16 +74,18 @@ JisTable build_jis_table() {
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
                 if (iconv(cd, &inp, &inleft, &outp, &outleft) != static_cast<size_t>(-1) && inleft == 0)
                     table[row * JIS_SPAN + col] =
-                        decode_utf8(reinterpret_cast<unsigned char*>(out), sizeof(out) - outleft);
+                        utf8_decode(reinterpret_cast<uint8_t*>(out), sizeof(out) - outleft).cp;
             }
         }
         iconv_close(cd);
     }
     // PC-98 half-width rows: row 0x29 repeats ASCII, row 0x2A the half-width katakana.
     for (int col = 0; col < JIS_SPAN; ++col) {
-        table[(0x29 - JIS_FIRST) * JIS_SPAN + col] = static_cast<char32_t>(col + JIS_FIRST);
-        if (col + JIS_FIRST <= 0x5F)
-            table[(0x2A - JIS_FIRST) * JIS_SPAN + col] = static_cast<char32_t>(0xFF61 + col);
+        auto ascii = static_cast<uint8_t>(col + JIS_FIRST);
+        auto kana = static_cast<uint8_t>(ascii + KATAKANA_ROW_BYTE);
+        table[(HALF_ASCII_ROW - JIS_FIRST) * JIS_SPAN + col] = ascii;
+        if (half_katakana_sjis(kana))
+            table[(HALF_KATAKANA_ROW - JIS_FIRST) * JIS_SPAN + col] = ank_to_unicode(kana);
     }
     for (const Supplement& s : supplement)
         table[((s.jis >> 8) - JIS_FIRST) * JIS_SPAN + ((s.jis & 0xFF) - JIS_FIRST)] = s.cp;
@@ -99,51 +97,50 @@ const JisTable& jis_table() {
     return table;
 }
 
-constexpr char32_t PLACEHOLDER = 0xFFFD;
 constexpr char32_t CONTROL_PICTURES = 0x2400; // ␀ .. ␟
 constexpr char32_t DELETE_PICTURE = 0x2421;   // ␡
+constexpr uint8_t CONTROL_LIMIT = 0x20, DELETE = 0x7F;
 
-char32_t placeholder_for(uint8_t b) {
-    if (b < 0x20) return CONTROL_PICTURES + b;
-    if (b == 0x7F) return DELETE_PICTURE;
-    return PLACEHOLDER;
+// Code points whose terminal width is sure to match the PC-98's.
+bool width_is_sure(char32_t cp, int cells) {
+    if (cells == 1) return (cp >= 0x20 && cp <= 0x7E) || half_katakana(cp);
+    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
+           (cp >= 0x3041 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+           (cp >= 0xFF01 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
 }
 
 // The UTF-8 goes straight into the cell's own bytes: front ends call this for every cell of
 // every frame.
 CellText make_text(char32_t cp, int cells) {
     CellText t{};
-    auto byte = [](char32_t v) { return static_cast<char>(v); };
-    if (cp < 0x80) {
-        t.utf8[t.len++] = byte(cp);
-    } else if (cp < 0x800) {
-        t.utf8[t.len++] = byte(0xC0 | (cp >> 6));
-        t.utf8[t.len++] = byte(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        t.utf8[t.len++] = byte(0xE0 | (cp >> 12));
-        t.utf8[t.len++] = byte(0x80 | ((cp >> 6) & 0x3F));
-        t.utf8[t.len++] = byte(0x80 | (cp & 0x3F));
-    } else {
-        t.utf8[t.len++] = byte(0xF0 | (cp >> 18));
-        t.utf8[t.len++] = byte(0x80 | ((cp >> 12) & 0x3F));
-        t.utf8[t.len++] = byte(0x80 | ((cp >> 6) & 0x3F));
-        t.utf8[t.len++] = byte(0x80 | (cp & 0x3F));
-    }
+    t.len = static_cast<uint8_t>(utf8_encode(cp, t.utf8));
     t.cells = static_cast<uint8_t>(cells);
     t.sure = width_is_sure(cp, cells);
     return t;
 }
 
+} // namespace
+
+char32_t placeholder_for(uint8_t b) {
+    if (b < CONTROL_LIMIT) return CONTROL_PICTURES + b;
+    if (b == DELETE) return DELETE_PICTURE;
+    return REPLACEMENT_CHARACTER;
+}
+
 CellText blank_text(int cells) {
     CellText t{};
-    for (int i = 0; i < cells; ++i) t.utf8[i] = ' ';
+    std::memset(t.utf8, ' ', static_cast<size_t>(cells));
     t.len = static_cast<uint8_t>(cells);
     t.cells = static_cast<uint8_t>(cells);
     t.sure = true;
     return t;
 }
 
-} // namespace
+char32_t cell_code_point(const CellText& t) {
+    if (t.len == 0) return U' ';
+    return utf8_decode(reinterpret_cast<const uint8_t*>(t.utf8), t.len).cp;
+}
 
 char32_t jis_to_unicode(uint16_t jis) {
     int row = (jis >> 8) - JIS_FIRST;
@@ -152,47 +149,20 @@ char32_t jis_to_unicode(uint16_t jis) {
     return jis_table()[row * JIS_SPAN + col];
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool width_is_sure(char32_t cp, int cells) {
-    if (cells == 1) return (cp >= 0x20 && cp <= 0x7E) || (cp >= 0xFF61 && cp <= 0xFF9F);
-    return (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
-           (cp >= 0x3041 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
-           (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
-           (cp >= 0xFF01 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6);
-}
-
 CellText cell_text(const Screen& s, int line, int col) {
     CellView v = view_cell(s, line, col);
     switch (v.kind) {
     case CellKind::ank:
-        if (v.code < 0x80) return make_text(v.code, 1);
-        return make_text(0xFF61 + (v.code - 0xA1), 1);
+        return make_text(ank_to_unicode(static_cast<uint8_t>(v.code)), 1);
     case CellKind::half_jis: {
         char32_t cp = jis_to_unicode(v.code);
-        return make_text(cp != 0 ? cp : PLACEHOLDER, 1);
+        return make_text(cp != 0 ? cp : REPLACEMENT_CHARACTER, 1);
     }
     case CellKind::wide_left: {
         if (glyph_slot(v.code) >= 0)
             return glyph_for(s, v.code) != nullptr ? make_text(GLYPH_MARK, 2) : blank_text(2);
         char32_t cp = jis_to_unicode(v.code);
-        return make_text(cp != 0 ? cp : PLACEHOLDER, 2);
+        return make_text(cp != 0 ? cp : REPLACEMENT_CHARACTER, 2);
     }
     case CellKind::wide_right:
         return CellText{};
@@ -213,14 +183,6 @@ std::string line_utf8(const Screen& s, int line) {
     return out;
 }
 
-} // namespace con
-
-#include <algorithm>
-#include <vector>
-
-#include "console/sjtext.h"
-
-namespace con {
 namespace {
 
 struct Reverse {
@@ -228,12 +190,15 @@ struct Reverse {
     uint16_t sjis;
 };
 
+constexpr char32_t ASCII_LIMIT = 0x80;
+constexpr uint16_t SJIS_QUESTION_MARK = 0x8148; // "？": what a character Shift-JIS lacks becomes
+
 // Unicode to Shift-JIS, lowest code first so the standard rows win over NEC duplicates.
 const std::vector<Reverse>& reverse_table() {
     static const std::vector<Reverse> table = [] {
         std::vector<Reverse> t;
-        for (int row = 0x21; row <= 0x7E; ++row)
-            for (int col = 0x21; col <= 0x7E; ++col) {
+        for (int row = JIS_FIRST; row < JIS_FIRST + JIS_SPAN; ++row)
+            for (int col = JIS_FIRST; col < JIS_FIRST + JIS_SPAN; ++col) {
                 uint16_t jis = static_cast<uint16_t>(row << 8 | col);
                 char32_t cp = jis_to_unicode(jis);
                 if (cp != 0 && !jis_half_width_row(row)) t.push_back({cp, jis_to_sjis(jis)});
@@ -246,46 +211,66 @@ const std::vector<Reverse>& reverse_table() {
     return table;
 }
 
-// Decode one UTF-8 sequence; 0 bytes consumed when it is not valid UTF-8.
-size_t decode_one(const unsigned char* p, char32_t& cp) {
-    int n = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0) return 0;
-    cp = n == 1 ? p[0] : p[0] & (0x7F >> n);
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (p[i] & 0x3F);
+uint16_t unicode_to_sjis(char32_t cp) {
+    const auto& t = reverse_table();
+    auto it = std::lower_bound(t.begin(), t.end(), cp,
+                               [](const Reverse& r, char32_t c) { return r.cp < c; });
+    return (it != t.end() && it->cp == cp) ? it->sjis : SJIS_QUESTION_MARK;
+}
+
+// The next character of standard output text; a lone or broken lead byte is U+FFFD.
+char32_t next_stdout_char(const uint8_t*& p) {
+    uint8_t b = *p++;
+    if (b == '\n') return b;
+    if (ank_printable(b)) return ank_to_unicode(b);
+    if (sjis_lead(b) && sjis_trail(*p)) {
+        char32_t cp = jis_to_unicode(sjis_to_jis(static_cast<uint16_t>(b << 8 | *p++)));
+        return cp != 0 ? cp : REPLACEMENT_CHARACTER;
     }
-    return static_cast<size_t>(n);
+    return placeholder_for(b);
 }
 
 } // namespace
 
 size_t utf8_to_sjis(const char* in, char* out, size_t out_size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    const auto* p = reinterpret_cast<const uint8_t*>(in);
+    size_t left = std::strlen(in);
     size_t o = 0;
-    auto put = [&](unsigned char b) {
+    auto put = [&](uint8_t b) {
         if (o + 1 < out_size) out[o++] = static_cast<char>(b);
     };
-    while (*p != 0) {
-        char32_t cp = 0;
-        size_t n = decode_one(p, cp);
-        if (n == 0) { // not UTF-8: a raw Shift-JIS byte
+    while (left > 0) {
+        Utf8Char c = utf8_decode(p, left);
+        if (c.status != Utf8Status::ok) { // not UTF-8: a raw Shift-JIS byte
             put(*p++);
+            --left;
             continue;
         }
-        p += n;
-        if (cp < 0x80) {
-            put(static_cast<unsigned char>(cp));
-        } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
-            put(static_cast<unsigned char>(0xA1 + (cp - 0xFF61)));
+        p += c.len;
+        left -= c.len;
+        if (c.cp < ASCII_LIMIT) {
+            put(static_cast<uint8_t>(c.cp));
+        } else if (half_katakana(c.cp)) {
+            put(static_cast<uint8_t>(HALF_KATAKANA_SJIS_FIRST + (c.cp - HALF_KATAKANA_FIRST)));
         } else {
-            const auto& t = reverse_table();
-            auto it = std::lower_bound(t.begin(), t.end(), cp,
-                                       [](const Reverse& r, char32_t c) { return r.cp < c; });
-            uint16_t sjis = (it != t.end() && it->cp == cp) ? it->sjis : 0x8148; // "？"
-            put(static_cast<unsigned char>(sjis >> 8));
-            put(static_cast<unsigned char>(sjis & 0xFF));
+            uint16_t sjis = unicode_to_sjis(c.cp);
+            put(static_cast<uint8_t>(sjis >> 8));
+            put(static_cast<uint8_t>(sjis & 0xFF));
         }
+    }
+    if (out_size > 0) out[o] = 0;
+    return o;
+}
+
+size_t stdout_text_utf8(const char* sjis, char* out, size_t out_size) {
+    const auto* p = reinterpret_cast<const uint8_t*>(sjis);
+    size_t o = 0;
+    while (*p != 0) {
+        char utf8[UTF8_MAX];
+        size_t n = utf8_encode(next_stdout_char(p), utf8);
+        if (o + n + 1 > out_size) break;
+        std::memcpy(out + o, utf8, n);
+        o += n;
     }
     if (out_size > 0) out[o] = 0;
     return o;

@@ -3,10 +3,9 @@
 #pragma once
 #include <cstddef>
 
-namespace con {
+#include "console/sjis.h"
 
-// Convert NUL-terminated UTF-8 into Shift-JIS; out always ends with a NUL. Returns the length.
-size_t utf8_to_sjis(const char* in, char* out, size_t out_size);
+namespace con {
 
 template <size_t N> struct SjisText {
     char bytes[N]; // never longer than the UTF-8 it comes from

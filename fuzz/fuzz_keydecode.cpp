@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "console/keydecode.h"
+#include "terminal/keydecode.h"
 
 namespace {
 

@@ -8,6 +8,9 @@ extern int16_t sp_max;
 // The most specials a general can be given.
 constexpr int16_t SPECIALS_LIMIT = 6;
 
+// The bit of a yes/no byte that input_mark flips.
+constexpr uint8_t MARK_FLIP = 0x01;
+
 // Each returns the key that ended it: ESC, Up or Down (input_special: ESC or Up).
 uint16_t input_jinkei(int general);
 uint16_t input_special(int general);

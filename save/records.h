@@ -83,8 +83,6 @@ constexpr int ITEM_OWNER_SIZE = U16_SIZE;
 // Bit of entry k in the bit-set fields.
 constexpr int FORMATION_BIT_BASE = 1;
 constexpr int WEAPON_BIT_BASE = 6;
-// The bit of merchant that input_mark flips.
-constexpr uint8_t MERCHANT_FLAG = 0x01;
 
 // The ranges the editor keeps the edited fields in (lower ends 0 unless linked).
 constexpr uint16_t VALOR_MAX = 10000;
@@ -97,7 +95,6 @@ constexpr uint16_t DEFENSE_MAX = 999;
 constexpr uint16_t DEVELOPMENT_MAX = 999; // develop, develop_max, commerce, commerce_max
 constexpr uint16_t FAME_MAX = 1000;
 constexpr uint32_t TREASURY_MAX = 3000000; // gold and food
-constexpr int SPECIALS_SET_MAX = 6;        // set bits of specials the editor allows
 
 // Each field lies inside its record, after the one before it.
 static_assert(B1_VALOR + U16_SIZE <= B1_EXPERIENCE && B1_EXPERIENCE + U16_SIZE <= B1_SOLDIERS &&

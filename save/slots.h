@@ -21,21 +21,25 @@ constexpr int SUMMARY_SCENARIO = 4; // u8
 constexpr int SUMMARY_NAME = 5;     // text
 constexpr int SUMMARY_NAME_SIZE = 9;
 
-extern uint8_t* c1;
-extern uint8_t* c2;
-extern uint8_t* bs;
-extern uint8_t* b1;
-extern uint8_t* b2;
-extern uint8_t* b3;
-extern uint16_t item_bn[ITEM_COUNT];
+// The open slot's tables, read by read_data and written back by write_save; each table block is
+// its records one after another (layouts in records.h).
+extern uint8_t* c1;                  // cities: reserve, governor, population, development ...
+extern uint8_t* c2;                  // cities: name, reading, the maxima, merchant
+extern uint8_t* bs;                  // rulers: the ruler's general, weapons, fame, treasury
+extern uint8_t* b1;                  // generals: valor to loyalty, status, location, specials
+extern uint8_t* b2;                  // generals: name, reading, formations
+extern uint8_t* b3;                  // generals: vigor
+extern uint16_t item_bn[ITEM_COUNT]; // each item's owner: a general number, or LINK_NONE
 
-extern uint16_t bs_no[RULER_COUNT];
-extern int16_t bs_max;
-extern uint16_t bu_no[GENERAL_COUNT];
-extern int16_t bu_max;
+// The presence lists, made by read_data: the record numbers of the rulers and generals that
+// are there, in table order, which are what the lists show.
+extern uint16_t bs_no[RULER_COUNT];   // bs record numbers of the present rulers
+extern int16_t bs_max;                // how many of bs_no are filled
+extern uint16_t bu_no[GENERAL_COUNT]; // b1 record numbers of the present generals
+extern int16_t bu_max;                // how many of bu_no are filled
 
-extern char save_file[13];
-extern FILE* save;
+extern char save_file[13]; // the save file's name; dos_fopen finds it in any case of letters
+extern FILE* save;         // the open save file, from start-up to shut-down
 
 // Record i of a table.
 inline uint8_t* c1_rec(int i) {
@@ -62,7 +66,8 @@ bool alloc_tables();
 // Give the blocks back in the reverse order (any that are held).
 void free_tables();
 
-// Presence tests.
+// Presence tests on the records of the open slot: a general is there unless the low three bits
+// of his status are all set; a ruler is there when he names his general.
 bool general_present(int g);
 bool ruler_present(int r);
 

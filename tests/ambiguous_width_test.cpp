@@ -6,10 +6,10 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
-#include "console/keydecode.h"
-#include "console/present.h"
 #include "console/sjtext.h"
 #include "term_model.h"
+#include "terminal/keydecode.h"
+#include "terminal/present.h"
 
 namespace {
 

@@ -100,7 +100,6 @@ class BrowseTest : public ::testing::Test {
             item_bn[k] = static_cast<uint16_t>(201 + k);
         set_present(0, 0);
         con::reset_screen();
-        tvram = tvram_base();
         window(1, 2, 80, 25);
     }
     void TearDown() override { free_tables(); }
@@ -527,7 +526,6 @@ TEST(BrowseProgram, MenuOpensTheListOfTheLoadedSlot) {
         ASSERT_NE(save, nullptr);
         read_data(static_cast<int8_t>(c.slot));
         con::reset_screen();
-        tvram = tvram_base();
         window(1, 2, 80, 25);
         CallResult alone = call_with_keys(c.keys, [&c] { browse(c.list); });
         std::fclose(save);

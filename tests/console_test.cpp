@@ -225,7 +225,8 @@ TEST_F(Console, CursorShapeFunctionKeysAndSystemByte) {
     _setcursortype(BLOCKCURSOR);
     EXPECT_EQ(s().cursor_shape, con::CursorShape::block);
     EXPECT_EQ(*sysbyte_0500() & 0x10, 0x10);
-    EXPECT_EQ(tvram_base()[con::cell_index(0, 0)], HW_WHITE);
+    EXPECT_EQ(tvram, s().attr.data()); // the attribute plane from the start, with no set-up
+    EXPECT_EQ(tvram[con::cell_index(0, 0)], HW_WHITE);
 }
 
 TEST_F(Console, KeysAndModifiersComeFromTheFrontEnd) {

@@ -5,9 +5,9 @@
 #include <bit>
 #include <set>
 
-#include "console/font.h"
 #include "console/sjis.h"
 #include "harness.h"
+#include "save/font.h"
 #include "save/slots.h"
 #include "tools/demo_data.h"
 

@@ -86,7 +86,6 @@ class EditItem : public ::testing::Test {
         for (int g = 0; g < GENERAL_COUNT; ++g)
             std::snprintf(reinterpret_cast<char*>(b2_rec(g) + B2_NAME), B2_NAME_SIZE, "G%03d", g);
         con::reset_screen();
-        tvram = tvram_base();
         window(1, 1, 80, 25);
         cputs("TITLE");
         window(1, 2, 80, 25);

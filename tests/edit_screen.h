@@ -172,7 +172,6 @@ class EditScreenTest : public ::testing::Test {
     explicit EditScreenTest(Routine routine) : routine_(routine) {}
     void SetUp() override {
         ASSERT_TRUE(alloc_tables());
-        tvram = tvram_base();
         con::reset_screen();
         window(1, 2, 80, 25);
         textattr(ATTR_WHITE);

@@ -45,7 +45,6 @@ uint16_t call(Routine r, uint8_t* f, uint32_t min, uint32_t max, int x, int y) {
 }
 
 void prepare_screen() {
-    tvram = tvram_base();
     con::reset_screen();
     window(1, 2, 80, 25);
 }

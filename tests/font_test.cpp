@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "console/conio.h"
-#include "console/font.h"
 #include "console/frontend.h"
 #include "harness.h"
+#include "save/font.h"
 #include "save/names.h"
 #include "save/records.h"
 

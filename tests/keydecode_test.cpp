@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keydecode.h"
+#include "terminal/keydecode.h"
 
 using con::DecodeResult;
 using con::DecodeStatus;

@@ -109,7 +109,6 @@ class Pickers : public testing::Test {
     }
     void TearDown() override { free_tables(); }
     static void prepare_screen() {
-        tvram = tvram_base();
         con::reset_screen();
         window(1, 2, 80, 25);
     }
@@ -348,7 +347,6 @@ TEST(MarkPicker, SpaceFlipsBitZeroAndTheMarkStaysHighlightedUntilLeft) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.start) << ": " << c.keys);
-        tvram = tvram_base();
         con::reset_screen();
         window(1, 2, 80, 25);
         uint8_t rec[3] = {0x5A, c.start, 0x5A};

@@ -10,9 +10,9 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
-#include "console/present.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
+#include "terminal/present.h"
 #include "tests/harness.h"
 #include "tests/term_model.h"
 #include "tools/demo_data.h"
@@ -101,7 +101,6 @@ void row_of(int k) {
 
 void draw_page() {
     con::reset_screen();
-    tvram = tvram_base();
     textmode(0);
     gotoxy(1, 1);
     cputs(SJ("ZORVAN　セーブデータエディター"));
@@ -251,7 +250,6 @@ TEST(PresentScroll, LinesMovedByOneShowRightOnEveryTerminal) {
 // on two lines and then the other on the next two, must be drawn again on every moved line.
 void straggler_lines(int first) {
     con::reset_screen();
-    tvram = tvram_base();
     textmode(0);
     _setcursortype(NOCURSOR);
     for (int l = 2; l < 24; ++l) {

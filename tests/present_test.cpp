@@ -5,12 +5,12 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
-#include "console/present.h"
 #include "console/script.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
 #include "harness.h"
 #include "term_model.h"
+#include "terminal/present.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -101,7 +101,6 @@ void register_glyph(uint16_t sjis, bool blank) {
 // characters in the last columns.
 void mixed_screen() {
     con::reset_screen();
-    tvram = tvram_base();
     textmode(0);
     print_at(1, 1, ATTR_WHITE, SJ("ZORVAN　セーブデータエディター  Ver1.01"));
     print_at(1, 2, ATTR_WHITE, SJ("ｶﾀｶﾅ 漢字 ×○→─ "));

@@ -45,7 +45,6 @@ class RowTest : public ::testing::Test {
         put_text(b2_rec(1) + B2_KANA, "ﾆﾊﾞﾝ");
         put_text(b2_rec(399) + B2_NAME, "最後尾");
         con::reset_screen();
-        tvram = tvram_base();
         window(1, 2, 80, 25);
     }
     void TearDown() override { free_tables(); }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/frontend.h"
-#include "console/present.h"
 #include "console/sjis.h"
+#include "terminal/present.h"
 
 namespace zvtest {
 

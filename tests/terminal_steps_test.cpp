@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/conio.h"
-#include "console/keydecode.h"
 #include "input/entry.h"
 #include "save/records.h"
+#include "terminal/keydecode.h"
 #include "tests/harness.h"
 
 namespace {
@@ -35,7 +35,6 @@ uint32_t step_once(bool is_long, uint32_t start, const char* bytes) {
     keys.push_back({KEY_DOWN, 0});
     static std::jmp_buf on_end;
     con::reset_screen();
-    tvram = tvram_base();
     window(1, 2, 80, 25);
     static uint8_t field[4];
     put_u32(field, start);

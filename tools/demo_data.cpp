@@ -7,8 +7,8 @@
 #include <numeric>
 #include <set>
 
-#include "console/font.h"
 #include "console/sjtext.h"
+#include "save/font.h"
 #include "save/records.h"
 #include "save/slots.h"
 

@@ -1,6 +1,7 @@
 #include "window/render.h"
 
 #include "console/sjis.h"
+#include "console/utf8.h"
 
 namespace win {
 namespace {
@@ -10,7 +11,6 @@ constexpr uint8_t LEFT_DOT = 0x80;
 constexpr int UNDERLINE_ROW = CELL_H - 1;
 constexpr int COLOUR_MASK = 0x07;
 constexpr uint8_t GUN_ON = 0xFF; // a digital colour gun is fully on or off
-constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // A hollow box for a character the font lacks.
 constexpr std::array<uint16_t, UNI_ROWS> missing_box() {
@@ -21,25 +21,14 @@ constexpr std::array<uint16_t, UNI_ROWS> missing_box() {
     return rows;
 }
 
-char32_t decode_utf8(const char* p, int len) {
-    auto b = [&](int i) { return static_cast<char32_t>(static_cast<unsigned char>(p[i])); };
-    if (len == 1) return b(0);
-    if (len == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    if (len == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    if (len == 4)
-        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    return ' ';
-}
-
 // The code point the terminal would show for a cell (the left cell of a two-cell character).
 char32_t cell_code_point(const con::Screen& s, int line, int col) {
-    con::CellText t = con::cell_text(s, line, col);
-    return decode_utf8(t.utf8, t.len);
+    return con::cell_code_point(con::cell_text(s, line, col));
 }
 
 const UniGlyph* glyph_or_replacement(const Unifont& font, char32_t cp) {
     const UniGlyph* g = unifont_glyph(font, cp);
-    return g != nullptr ? g : unifont_glyph(font, REPLACEMENT);
+    return g != nullptr ? g : unifont_glyph(font, con::REPLACEMENT_CHARACTER);
 }
 
 // A two-cell character as 16-dot rows: a user-defined pattern, or the font's glyph.

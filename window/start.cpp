@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app.h"
 #include "console/platform.h"
 #include "window/unifont.h"
 #include "window/window_frontend.h"
 
 namespace win {
 
-int run_in_window(const char* const* font_paths, size_t path_count, int scale) {
+int run_in_window(void (*program)(), const char* const* font_paths, size_t path_count, int scale) {
     const char* path = find_unifont(font_paths, path_count);
     if (path == nullptr) {
         std::printf("zvedit-window: GNU Unifont's Japanese build (unifont_jp.hex) is missing: "
@@ -29,7 +28,8 @@ int run_in_window(const char* const* font_paths, size_t path_count, int scale) {
         return EXIT_STARTUP_FAILURE;
     }
     con::set_frontend(&window);
-    zv_main();
+    program();
+    window.end(EXIT_NORMAL);
 }
 
 } // namespace win

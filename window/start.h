@@ -1,4 +1,4 @@
-// Start-up of the window program: the font, the window, then the editor.
+// Start-up of the window program: the font, the window, then the program.
 #pragma once
 #include <cstddef>
 
@@ -6,8 +6,9 @@
 
 namespace win {
 
-// Load the first Unifont of the paths, open the window and run the editor, which ends the
-// process. Returns only when it cannot start: one line on standard output, and the status.
-int run_in_window(const char* const* font_paths, size_t path_count, int scale);
+// Load the first Unifont of the paths, open the window and run the program in it; the process
+// ends when the program does. Returns only when it cannot start: one line on standard output,
+// and the status.
+int run_in_window(void (*program)(), const char* const* font_paths, size_t path_count, int scale);
 
 } // namespace win

@@ -2,7 +2,7 @@
 #include <array>
 #include <vector>
 
-#include "console/font.h"
+#include "console/conio.h"
 #include "console/frontend.h"
 #include "console/sjis.h"
 #include "window_fixture.h"

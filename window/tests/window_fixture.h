@@ -132,7 +132,6 @@ inline void push_quit() {
 // A fresh screen with the cursor hidden (its blink would otherwise show in the dots).
 inline void fresh_screen() {
     con::reset_screen();
-    tvram = tvram_base();
     _setcursortype(NOCURSOR);
 }
 

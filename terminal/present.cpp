@@ -1,7 +1,9 @@
-#include "console/present.h"
+#include "terminal/present.h"
 
 #include <cassert>
 #include <cstring>
+
+#include "console/utf8.h"
 
 namespace con {
 namespace {
@@ -22,6 +24,7 @@ constexpr char FULL_REGION[] = "\x1b[r";
 constexpr char BG_DEFAULT[] = "\x1b[49m";
 constexpr char BG_BLACK[] = "\x1b[40m";
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD"; // U+FFFD
+constexpr char32_t C0_LIMIT = 0x20, DEL = 0x7F, C1_LAST = 0x9F;
 constexpr size_t MOVE_MAX = 16;                // longest cursor move sequence
 constexpr int MIN_SCROLL_GAIN = 2 * COLS;      // cells a scroll must spare to be tried
 constexpr int LINE_FEEDS_MAX = 3;              // more lines down are shorter as CSI n B
@@ -43,53 +46,26 @@ bool all_spaces(const CellText& t) {
     return true;
 }
 
-CellText blanks(uint8_t cells) {
-    CellText t{};
-    std::memset(t.utf8, ' ', cells);
-    t.len = cells;
-    t.cells = cells;
-    t.sure = true;
-    return t;
-}
-
 // A two-cell character takes its left cell's attribute; a secret cell is blank.
 ShownCell render(const Screen& s, int line, int col) {
     ShownCell c{cell_text(s, line, col), 0};
     if (c.text.cells == 0) return c;
     uint8_t hw = static_cast<uint8_t>(s.attr[cell_index(line, col)]);
-    if (!(hw & HW_SHOWN)) c.text = blanks(c.text.cells);
+    if (!(hw & HW_SHOWN)) c.text = blank_text(c.text.cells);
     c.style = style_of(hw);
     if (!(hw & HW_SHOWN) || (all_spaces(c.text) && !(c.style & STYLE_VISIBLE_ON_BLANK)))
         c.style = STYLE_BLANK;
     return c;
 }
 
-// Length of one UTF-8 sequence of a printable character (no C0, DEL or C1 control, no
-// surrogate, nothing overlong), or 0.
-size_t printable_utf8_len(const unsigned char* p, size_t n) {
-    if (p[0] >= 0x20 && p[0] < 0x7F) return 1;
-    size_t len = p[0] >= 0xC2 && p[0] <= 0xDF   ? 2
-                 : (p[0] & 0xF0) == 0xE0        ? 3
-                 : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4
-                                                : 0;
-    if (len == 0 || len > n) return 0;
-    char32_t cp = p[0] & (0x7F >> len);
-    for (size_t i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = cp << 6 | (p[i] & 0x3F);
-    }
-    constexpr char32_t min_of_len[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min_of_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    if (cp >= 0x80 && cp <= 0x9F) return 0;
-    return len;
-}
-
+// Text that is all printable characters: well-formed UTF-8 with no C0, DEL or C1 control.
 bool printable_utf8(const char* text, size_t len) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
     for (size_t i = 0; i < len;) {
-        size_t n = printable_utf8_len(p + i, len - i);
-        if (n == 0) return false;
-        i += n;
+        Utf8Char c = utf8_decode(p + i, len - i);
+        if (c.status != Utf8Status::ok || c.cp < C0_LIMIT || (c.cp >= DEL && c.cp <= C1_LAST))
+            return false;
+        i += c.len;
     }
     return true;
 }
@@ -317,7 +293,7 @@ void Presenter::scroll_lines(const Shift& shift) {
     else
         std::memmove(&shown_[cell_index(shift.top + 1, 0)], &shown_[cell_index(shift.top, 0)],
                      sizeof(ShownCell) * COLS * moved);
-    ShownCell unsent{blanks(1), STYLE_UNSENT};
+    ShownCell unsent{blank_text(1), STYLE_UNSENT};
     int fresh = shift.up ? shift.bottom : shift.top;
     for (int col = 0; col < COLS; ++col)
         shown_[cell_index(fresh, col)] = unsent;
@@ -385,7 +361,7 @@ void Presenter::emit_cell(int line, int col, const ShownCell& cell) {
     move_to(line, col);
     set_style(cell.style);
     if (!cell.text.sure) {
-        CellText clear = blanks(cell.text.cells);
+        CellText clear = blank_text(cell.text.cells);
         put_text(clear.utf8, clear.len);
         term_.col += cell.text.cells;
         term_.cursor_known = term_.col < COLS;
@@ -534,58 +510,6 @@ void Presenter::flush() {
     out_->write(buf_, len_);
     sent_ += len_;
     len_ = 0;
-}
-
-namespace {
-
-// UTF-8 of a code point below U+10000 (all that Shift-JIS text converts to).
-size_t encode_utf8(char32_t cp, char* out) {
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    out[0] = static_cast<char>(0xE0 | ((cp >> 12) & 0x0F));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
-constexpr char32_t CONTROL_PICTURES = 0x2400, DELETE_PICTURE = 0x2421, UNKNOWN_CHAR = 0xFFFD;
-constexpr char32_t HALF_KATAKANA_FIRST = 0xFF61;
-constexpr uint8_t HALF_KATAKANA_SJIS = 0xA1;
-
-char32_t next_char(const unsigned char*& p) {
-    unsigned char b = *p++;
-    if (b == '\n' || (b >= 0x20 && b < 0x7F)) return b;
-    if (b < 0x20) return CONTROL_PICTURES + b;
-    if (b == 0x7F) return DELETE_PICTURE;
-    if (b >= HALF_KATAKANA_SJIS && b <= 0xDF) return HALF_KATAKANA_FIRST + (b - HALF_KATAKANA_SJIS);
-    if (sjis_lead(b) && sjis_trail(*p)) {
-        char32_t cp = jis_to_unicode(sjis_to_jis(static_cast<uint16_t>(b << 8 | *p++)));
-        return cp != 0 ? cp : UNKNOWN_CHAR;
-    }
-    return UNKNOWN_CHAR;
-}
-
-} // namespace
-
-size_t stdout_text_utf8(const char* sjis, char* out, size_t out_size) {
-    const auto* p = reinterpret_cast<const unsigned char*>(sjis);
-    size_t o = 0;
-    while (*p != 0) {
-        char utf8[4];
-        size_t n = encode_utf8(next_char(p), utf8);
-        if (o + n + 1 > out_size) break;
-        std::memcpy(out + o, utf8, n);
-        o += n;
-    }
-    if (out_size > 0) out[o] = 0;
-    return o;
 }
 
 } // namespace con

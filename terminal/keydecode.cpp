@@ -1,4 +1,6 @@
-#include "console/keydecode.h"
+#include "terminal/keydecode.h"
+
+#include "console/utf8.h"
 
 namespace con {
 namespace {
@@ -50,17 +52,11 @@ DecodeResult control_key(uint8_t code, uint8_t mods) {
     return key_of(1, static_cast<uint16_t>((key & 0xFF00) | code), mods | MOD_CTRL);
 }
 
-// One UTF-8 character, consumed whole; no key stands for it.
+// One UTF-8 character, consumed whole, or the bytes of a broken one; no key stands for either.
 DecodeResult utf8_char(const uint8_t* p, size_t n, bool idle, uint8_t mods) {
-    size_t len = p[0] >= 0xC2 && p[0] <= 0xDF   ? 2
-                 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3
-                 : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4
-                                                : 1;
-    for (size_t i = 1; i < len; ++i) {
-        if (i >= n) return idle ? unknown_of(n, mods) : need_more();
-        if ((p[i] & 0xC0) != 0x80) return unknown_of(i, mods);
-    }
-    return unknown_of(len, mods);
+    Utf8Char c = utf8_decode(p, n);
+    if (c.status == Utf8Status::truncated && !idle) return need_more();
+    return unknown_of(c.len, mods);
 }
 
 // A key that is not an escape sequence, with the modifiers of an ESC prefix.

@@ -1,16 +1,14 @@
-// The user-defined glyphs: 92 patterns of the game's font file, registered at start.
+// FONT.ZV, the game's font file: 92 glyph patterns, registered as user-defined characters at
+// start and blanked again at the end.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
 constexpr int FONT_RECORDS = 92;
-constexpr int FONT_RECORD_SIZE = 32;
-constexpr long FONT_READ_SIZE = FONT_RECORDS * FONT_RECORD_SIZE; // 2,944: nothing after is read
+constexpr int FONT_RECORD_SIZE = 32;          // one pattern; nothing after the 92nd is read
 constexpr int FONT_SECOND_RUN = 63;           // records 0-62 and 63-91 lie in two code runs
 constexpr uint16_t FONT_CODE_BASE_1 = 0xEB9F; // + i for records 0 to 62: 0xEB9F to 0xEBDD
 constexpr uint16_t FONT_CODE_BASE_2 = 0xEBA2; // + i for records 63 to 91: 0xEBE1 to 0xEBFD
-constexpr int USERFONT_BLOCK_SIZE = 34; // two bytes the program does not set, then the pattern
-constexpr int USERFONT_PATTERN_OFFSET = USERFONT_BLOCK_SIZE - FONT_RECORD_SIZE;
 
 // The open font file, from set_font until clear_font.
 extern FILE* fontdat;
@@ -23,3 +21,5 @@ uint16_t font_code(int record);
 void set_font();
 // Register blank patterns under the same 92 codes and close the font file.
 void clear_font();
+// Close the font file, if it is open, and leave the patterns as they are.
+void close_font();

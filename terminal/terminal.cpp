@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "terminal/terminal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,10 +7,11 @@
 #include <unistd.h>
 
 #include "console/frontend.h"
-#include "console/keydecode.h"
 #include "console/platform.h"
-#include "console/present.h"
-#include "console/tty.h"
+#include "console/sjis.h"
+#include "terminal/keydecode.h"
+#include "terminal/present.h"
+#include "terminal/tty.h"
 
 namespace con {
 namespace {

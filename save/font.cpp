@@ -1,4 +1,4 @@
-#include "console/font.h"
+#include "save/font.h"
 
 #include <cstring>
 
@@ -11,6 +11,7 @@ FILE* fontdat = nullptr;
 namespace {
 
 constexpr char font_file[] = "font.zv";
+static_assert(FONT_RECORD_SIZE == USERFONT_BLOCK_SIZE - USERFONT_PATTERN_OFFSET); // one pattern
 
 // Read the next record into the block's pattern; a record the file does not hold whole
 // reads as a blank pattern.
@@ -47,8 +48,11 @@ void clear_font() {
     uint8_t block[USERFONT_BLOCK_SIZE] = {};
     for (int i = 0; i < FONT_RECORDS; ++i)
         pc98putuserfont(font_code(i), block);
-    if (fontdat != nullptr) {
-        std::fclose(fontdat);
-        fontdat = nullptr;
-    }
+    close_font();
+}
+
+void close_font() {
+    if (fontdat == nullptr) return;
+    std::fclose(fontdat);
+    fontdat = nullptr;
 }

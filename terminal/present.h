@@ -126,8 +126,4 @@ class Presenter {
     size_t sent_ = 0;
 };
 
-// Standard output text of the program (Shift-JIS) as UTF-8 with every control byte but the
-// line feed shown as a placeholder; writes at most out_size - 1 bytes and a NUL.
-size_t stdout_text_utf8(const char* sjis, char* out, size_t out_size);
-
 } // namespace con

@@ -1,10 +1,9 @@
-// zvshot FOLDER OUT.png KEYS: run the editor in a window on the files of FOLDER, press the keys
-// (key script notation, as the tests write them), and save the window as OUT.png.
+#include "window/shot.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "console/platform.h"
 #include "console/script.h"
 #include "window/unifont.h"
@@ -39,7 +38,9 @@ class ShotFrontend final : public win::WindowFrontend {
 
 } // namespace
 
-int main(int argc, char** argv) {
+namespace win {
+
+int run_shot(void (*program)(), int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: zvshot FOLDER OUT.png KEYS\n");
         return EXIT_USAGE;
@@ -50,9 +51,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zvshot: %s\n", error.c_str());
         return EXIT_USAGE;
     }
-    const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
-    static win::Unifont font;
-    if (path == nullptr || !win::load_unifont(path, font, &error)) {
+    const char* path = find_unifont(UNIFONT_PATHS, UNIFONT_PATH_COUNT);
+    static Unifont font;
+    if (path == nullptr || !load_unifont(path, font, &error)) {
         std::fprintf(stderr, "zvshot: no usable GNU Unifont (unifont_jp.hex) %s\n", error.c_str());
         return EXIT_STARTUP_FAILURE;
     }
@@ -63,5 +64,8 @@ int main(int argc, char** argv) {
     }
     set_file_folder(argv[1]);
     con::set_frontend(&window);
-    zv_main();
+    program();
+    window.end(EXIT_NORMAL);
 }
+
+} // namespace win
