@@ -5,6 +5,7 @@
 // The whole life of the program; ends through dos_exit with the exit status.
 [[noreturn]] void zv_main();
 
+// The slot menu: the slot picked, its tables loaded, or a number outside 0-9 for Esc.
 int8_t select_data();
 void edit_main();
 // Ask whether to store the slot and store it on "y"; asks again while storing fails.

@@ -18,6 +18,8 @@
 #include "app/table_io.h"
 #include "app/text_codec.h"
 #include "console/platform.h"
+#include "save/journal.h"
+#include "save/place.h"
 #include "save/slots.h"
 
 namespace cli {
@@ -30,7 +32,6 @@ using tio::Kind;
 constexpr int PROBLEMS_SHOWN = 20;
 constexpr int JSON_DEPTH_MAX = 4; // slot object, table array, record object, name array
 constexpr int JSON_INDENT = 2;
-constexpr const char* DEFAULT_PLACE = ".";
 constexpr const char* FONT_FILE_NAME = "FONT.ZV";
 constexpr size_t PIECE_SIZE = 64 * 1024; // of an input file, read at a time
 
@@ -46,6 +47,8 @@ struct Failure {
 // The options of all three commands; each command takes the ones its help names.
 struct Options {
     std::vector<std::string> positional;
+    size_t before_dashes = SIZE_MAX; // positional operands before a "--", when one was given
+    bool no_backup = false;
     std::vector<int> slots;
     std::optional<Kind> table;
     std::optional<Format> format;
@@ -55,25 +58,29 @@ struct Options {
 };
 
 constexpr const char* EXPORT_HELP =
-    "usage: zvedit export [PLACE] --slot N [--table cities|rulers|generals|items]\n"
-    "                     [--format csv|json] [--encoding utf-8|shift_jis] [-o FILE]\n"
-    "Writes the records of slot N (0 to 9) of PLACE's SAVEDATA.ZV (PLACE: a folder, the\n"
-    "current one when left out). CSV holds one table and needs --table; JSON holds the table\n"
-    "named, or all four. The format is taken from FILE's ending (.json, .csv) when --format\n"
-    "is not given, and is CSV otherwise. CSV is UTF-8 with a byte-order mark, or Shift-JIS with\n"
-    "--encoding shift_jis. Output goes to FILE, or to standard output.\n";
+    "usage: zvedit export [PLACE [PATH-IN-IMAGE]] --slot N\n"
+    "                     [--table cities|rulers|generals|items] [--format csv|json]\n"
+    "                     [--encoding utf-8|shift_jis] [-o FILE]\n"
+    "Writes the records of slot N (0 to 9) of the save. PLACE is where SAVEDATA.ZV is, as for\n"
+    "zvedit itself: a folder (the current one when left out) or a disk image, with the folder\n"
+    "inside it when more than one holds the files. CSV holds one table and needs --table; JSON\n"
+    "holds the table named, or all four. The format is taken from FILE's ending (.json) when\n"
+    "--format is not given, and is CSV otherwise. CSV is UTF-8 with a byte-order mark, or\n"
+    "Shift-JIS with --encoding shift_jis. Output goes to FILE, or to standard output.\n";
 constexpr const char* IMPORT_HELP =
-    "usage: zvedit import [PLACE] --slot N [--encoding utf-8|shift_jis] FILE...\n"
+    "usage: zvedit import [PLACE] --slot N [--encoding utf-8|shift_jis] [--no-backup] FILE...\n"
+    "       zvedit import PLACE [PATH-IN-IMAGE] --slot N [options] -- FILE...\n"
     "Reads records from CSV or JSON files as export writes them (told apart by content) and\n"
-    "changes slot N of PLACE's SAVEDATA.ZV where their values differ. PLACE is taken for a\n"
-    "folder only when the first argument is one. Each changed value must be one the edit\n"
-    "screens could give; anything else lists every problem and stores nothing. On success the\n"
-    "slot is stored once, as the store prompt's \"y\" stores it.\n";
+    "changes slot N of the save where their values differ. Without \"--\", the first argument\n"
+    "is the PLACE when it is a folder; a disk image is given before \"--\". Each changed\n"
+    "value must be one the edit screens could give; anything else lists every problem and\n"
+    "stores nothing. On success the slot is stored once, as the store prompt's \"y\" stores\n"
+    "it: journaled, after a backup of the save unless --no-backup is given.\n";
 constexpr const char* DIFF_HELP =
     "usage: zvedit diff A B --slot N [--slot M]\n"
-    "Prints every value that differs between slot N of folder A's SAVEDATA.ZV and slot M (or\n"
-    "N) of folder B's, as \"generals 12 (name) war: 80 -> 95\". Exit status 0 when they are\n"
-    "the same, 1 when they differ.\n";
+    "Prints every value that differs between slot N of the save at A and slot M (or N) of\n"
+    "the save at B (each a folder or a disk image), as \"generals 12 (name) war: 80 -> 95\".\n"
+    "Exit status 0 when they are the same, 1 when they differ.\n";
 
 Failure usage(const std::string& command, const std::string& problem) {
     return {CLI_USAGE,
@@ -113,6 +120,16 @@ bool parse_options(const std::vector<std::string>& args, Options* o, Failure* f)
         if (a == "--help" || a == "-h") {
             o->help = true;
             continue;
+        }
+        if (a == "--no-backup") {
+            o->no_backup = true;
+            continue;
+        }
+        if (a == "--" && o->before_dashes == SIZE_MAX) {
+            o->before_dashes = o->positional.size();
+            o->positional.insert(o->positional.end(), args.begin() + static_cast<long>(i) + 1,
+                                 args.end());
+            break;
         }
         std::string v;
         bool matched = false;
@@ -171,12 +188,20 @@ bool is_folder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string save_path(const std::string& place) {
-    return place + "/" + save_file;
+// The save's name in messages: in its folder, or where it is inside a disk image.
+std::string save_name(const Place& place) {
+    return (place.in_image ? place.where : place.folder) + "/" + save_file;
 }
 
-Failure open_failure(const std::string& place, const SaveOpening& r) {
-    std::string name = save_path(place);
+// The lines a place or medium gave, without the blank line the screens print before them.
+std::string trimmed(const std::string& lines) {
+    size_t from = lines.find_first_not_of('\n');
+    size_t to = lines.find_last_not_of('\n');
+    return from == std::string::npos ? std::string() : lines.substr(from, to - from + 1);
+}
+
+Failure open_failure(const Place& place, const SaveOpening& r) {
+    std::string name = save_name(place);
     switch (r.fault) {
     case SaveOpenFault::cannot_open:
         return {CLI_SAVE_UNUSABLE,
@@ -184,8 +209,8 @@ Failure open_failure(const std::string& place, const SaveOpening& r) {
     case SaveOpenFault::in_use:
         return {CLI_SAVE_UNUSABLE,
                 name + " is in use by another editor; nothing was written to it"};
-    case SaveOpenFault::size_unknown:
-        return {CLI_SAVE_UNUSABLE, name + ": its size cannot be read; nothing was written to it"};
+    case SaveOpenFault::medium:
+        return {CLI_SAVE_UNUSABLE, trimmed(r.error)};
     case SaveOpenFault::too_short:
         return {CLI_SAVE_UNUSABLE,
                 name + " is " + std::to_string(r.size) + " bytes long, but a save file needs " +
@@ -203,6 +228,12 @@ bool slot_saved(int slot) {
            get_u16(year) != 0;
 }
 
+// Where a command finds the save: a folder or a disk image, as the screens take it.
+struct PlaceArg {
+    const char* place = nullptr;         // nullptr: the current folder
+    const char* path_in_image = nullptr; // the folder inside an image
+};
+
 // The tables and the save file of one command, given back on every way out.
 class Session {
   public:
@@ -214,34 +245,42 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens PLACE's save with `mode` and loads the slot; the file stays open.
-    bool load(const std::string& place, int slot, const char* mode, Failure* f) {
+    // Opens the place's save as the screens do and loads the slot; the save stays open.
+    bool load(const PlaceArg& where, int slot, Failure* f) {
         close_save();
+        std::string error;
         if (!tables_ok_) {
             *f = {CLI_SAVE_UNUSABLE, "zvedit: not enough memory for the tables"};
             return false;
         }
-        if (!is_folder(place)) {
-            *f = {CLI_SAVE_UNUSABLE, place + ": no such folder"};
+        if (!find_place(where.place, where.path_in_image, &place_, &error)) {
+            *f = {CLI_SAVE_UNUSABLE, trimmed(error)};
             return false;
         }
-        set_file_folder(place.c_str());
-        SaveOpening r = open_save_file(mode);
+        if (!place_.in_image) set_file_folder(place_.folder.c_str());
+        use_place(place_);
+        SaveOpening r = open_save_file();
         if (r.fault != SaveOpenFault::none) {
-            *f = open_failure(place, r);
+            *f = open_failure(place_, r);
             return false;
         }
         if (!slot_saved(slot)) {
             *f = {CLI_SLOT_EMPTY,
-                  save_path(place) + ": slot " + std::to_string(slot) + " was never saved"};
+                  save_name(place_) + ": slot " + std::to_string(slot) + " was never saved"};
             return false;
         }
-        read_data(static_cast<int8_t>(slot));
+        if (!read_data(static_cast<int8_t>(slot))) {
+            *f = {CLI_SAVE_UNUSABLE,
+                  save_name(place_) + ": slot " + std::to_string(slot) + " cannot be read whole"};
+            return false;
+        }
         return true;
     }
+    const Place& place() const { return place_; }
 
   private:
     bool tables_ok_ = false;
+    Place place_;
 };
 
 // ---- export ----
@@ -320,12 +359,18 @@ std::string base_name(const std::string& path) {
 }
 
 // An output over the save or the font (under any name, or under their names in any folder,
-// as DOS would match them) would destroy what it was exported from.
-bool names_game_file(const std::string& path) {
+// as DOS would match them), or over the disk image they are in, would destroy what it was
+// exported from.
+bool names_game_file(const std::string& path, const Place& place) {
     std::string base = base_name(path);
     for (const char* name : {static_cast<const char*>(save_file), FONT_FILE_NAME})
-        if (strcasecmp(base.c_str(), name) == 0 || same_file(path, name)) return true;
-    return false;
+        if (strcasecmp(base.c_str(), name) == 0 || (!place.in_image && same_file(path, name)))
+            return true;
+    struct stat out {};
+    struct stat image {};
+    return place.in_image && stat(path.c_str(), &out) == 0 &&
+           stat(place.image.c_str(), &image) == 0 && out.st_dev == image.st_dev &&
+           out.st_ino == image.st_ino;
 }
 
 bool write_output(const std::string& path, const std::string& bytes, Failure* f) {
@@ -352,24 +397,27 @@ Format export_format(const Options& o) {
 int run_export(const Options& o, Output& io) {
     Failure f;
     if (o.slots.size() != 1) f = usage("export", "give one --slot");
-    if (o.positional.size() > 1) f = usage("export", "one PLACE at most");
+    if (o.positional.size() > 2) f = usage("export", "PLACE and a path inside an image at most");
     Format format = export_format(o);
     if (format == Format::csv && !o.table) f = usage("export", "CSV holds one table: give --table");
     if (format == Format::json && o.encoding == Encoding::shift_jis)
         f = usage("export", "JSON is always UTF-8: --encoding shift_jis is for CSV");
+    if (o.no_backup) f = usage("export", "--no-backup belongs to import");
     if (f.status != CLI_DONE) {
         io.err += f.line + "\n";
         return f.status;
     }
-    std::string place = o.positional.empty() ? DEFAULT_PLACE : o.positional[0];
+    PlaceArg where;
+    if (!o.positional.empty()) where.place = o.positional[0].c_str();
+    if (o.positional.size() > 1) where.path_in_image = o.positional[1].c_str();
     std::string text;
     {
         Session session;
-        if (!session.load(place, o.slots[0], "rb", &f)) {
+        if (!session.load(where, o.slots[0], &f)) {
             io.err += f.line + "\n";
             return f.status;
         }
-        if (!o.output.empty() && names_game_file(o.output)) {
+        if (!o.output.empty() && names_game_file(o.output, session.place())) {
             io.err += o.output + ": names a file of the game; nothing was written\n";
             return CLI_OUTPUT_FAILED;
         }
@@ -702,14 +750,44 @@ void report_problems(const std::vector<tio::Problem>& problems, Output& io) {
     io.err += "zvedit import: nothing was stored\n";
 }
 
+// The message of a store that did not go through, as the store prompt tells it.
+std::string store_failure_text() {
+    switch (store_failure) {
+    case StoreFailure::backup:
+        return "the backup could not be written; nothing was stored";
+    case StoreFailure::rollback_failed:
+        return "the store failed and the save could not be put back; the journal beside it "
+               "puts it back at the next start";
+    case StoreFailure::none:
+    case StoreFailure::not_stored:
+        break;
+    }
+    return "the store failed; the save is as it was";
+}
+
+// Import's operands: PLACE [PATH-IN-IMAGE] before a "--" and the files after it; without
+// "--", a first operand that is a folder is the PLACE and the rest are files.
+bool import_operands(const Options& o, PlaceArg* where, std::vector<std::string>* files) {
+    const std::vector<std::string>& ops = o.positional;
+    size_t first_file = 0;
+    if (o.before_dashes != SIZE_MAX) {
+        if (o.before_dashes > 2) return false;
+        first_file = o.before_dashes;
+    } else if (!ops.empty() && is_folder(ops[0])) {
+        first_file = 1;
+    }
+    if (first_file > 0) where->place = ops[0].c_str();
+    if (first_file > 1) where->path_in_image = ops[1].c_str();
+    files->assign(ops.begin() + static_cast<long>(first_file), ops.end());
+    return true;
+}
+
 int run_import(const Options& o, Output& io) {
     Failure f;
-    std::vector<std::string> files = o.positional;
-    std::string place = DEFAULT_PLACE;
-    if (!files.empty() && is_folder(files[0])) {
-        place = files[0];
-        files.erase(files.begin());
-    }
+    PlaceArg where;
+    std::vector<std::string> files;
+    if (!import_operands(o, &where, &files))
+        f = usage("import", "PLACE and a path inside an image at most before --");
     if (o.slots.size() != 1) f = usage("import", "give one --slot");
     if (files.empty()) f = usage("import", "give the files to import");
     if (o.table || o.format || !o.output.empty())
@@ -719,7 +797,7 @@ int run_import(const Options& o, Output& io) {
         return f.status;
     }
     Session session;
-    if (!session.load(place, o.slots[0], "rb+", &f)) {
+    if (!session.load(where, o.slots[0], &f)) {
         io.err += f.line + "\n";
         return f.status;
     }
@@ -733,8 +811,9 @@ int run_import(const Options& o, Output& io) {
         report_problems(importer.problems(), io);
         return CLI_REFUSED;
     }
+    store_backup = !o.no_backup;
     if (importer.any_change() && !write_save(static_cast<int8_t>(o.slots[0]))) {
-        io.err += save_path(place) + ": the store failed (" + std::strerror(errno) + ")\n";
+        io.err += save_name(session.place()) + ": " + store_failure_text() + "\n";
         return CLI_STORE_FAILED;
     }
     io.out += tio::change_summary(importer) + "\n";
@@ -800,20 +879,21 @@ int run_diff(const Options& o, Output& io) {
     Failure f;
     if (o.positional.size() != 2) f = usage("diff", "give two PLACEs, A and B");
     if (o.slots.empty() || o.slots.size() > 2) f = usage("diff", "give --slot once or twice");
-    if (o.table || o.format || !o.output.empty() || o.encoding != Encoding::utf8)
-        f = usage("diff", "diff takes no --table, --format, --encoding or -o");
+    if (o.table || o.format || !o.output.empty() || o.encoding != Encoding::utf8 || o.no_backup ||
+        o.before_dashes != SIZE_MAX)
+        f = usage("diff", "diff takes no --table, --format, --encoding, --no-backup, -- or -o");
     if (f.status != CLI_DONE) {
         io.err += f.line + "\n";
         return f.status;
     }
     int slot_b = o.slots.back();
     Session session;
-    if (!session.load(o.positional[0], o.slots[0], "rb", &f)) {
+    if (!session.load({o.positional[0].c_str(), nullptr}, o.slots[0], &f)) {
         io.err += f.line + "\n";
         return f.status;
     }
     SlotRecords a = slot_records();
-    if (!session.load(o.positional[1], slot_b, "rb", &f)) {
+    if (!session.load({o.positional[1].c_str(), nullptr}, slot_b, &f)) {
         io.err += f.line + "\n";
         return f.status;
     }

@@ -1,9 +1,12 @@
+#include <string>
+
 #include "app/app.h"
 #include "app/save_open.h"
 #include "console/conio.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
 #include "save/font.h"
+#include "save/place.h"
 #include "save/slots.h"
 
 namespace {
@@ -17,7 +20,7 @@ constexpr int SCREEN_LEFT = 1, SCREEN_TOP = 1, SCREEN_RIGHT = 80, SCREEN_BOTTOM 
 constexpr int WORK_TOP = 2;
 constexpr int TITLE_X = 1, TITLE_Y = 1;
 
-// The start-up line for a save file that cannot be edited.
+// The start-up line for a save that cannot be edited.
 void report_open_fault(const SaveOpening& r) {
     switch (r.fault) {
     case SaveOpenFault::none:
@@ -28,15 +31,23 @@ void report_open_fault(const SaveOpening& r) {
     case SaveOpenFault::in_use:
         dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
         break;
-    case SaveOpenFault::size_unknown:
-        dos_printf("\n%s: its size cannot be read; nothing was written to it\n", save_file);
+    case SaveOpenFault::medium:
+        dos_printf("%s", r.error.c_str());
         break;
     case SaveOpenFault::too_short:
-        dos_printf("\n%s is %lld bytes long, but a save file needs %ld bytes; nothing was "
+        dos_printf("\n%s is %llu bytes long, but a save file needs %ld bytes; nothing was "
                    "written to it\n",
-                   save_file, r.size, SAVE_FILE_SIZE);
+                   save_file, static_cast<unsigned long long>(r.size), SAVE_FILE_SIZE);
         break;
     }
+}
+
+// A font inside a disk image is read from there; a folder's is opened by the font loader.
+void font_from_place() {
+    std::string error;
+    if (read_place_font(&error)) return;
+    dos_printf("%s", error.c_str());
+    dos_exit(EXIT_STARTUP_FAILURE);
 }
 
 [[noreturn]] void shut_down(uint8_t held_0500, int status) {
@@ -60,8 +71,9 @@ void zv_main() {
         dos_printf("%s", SJ("メモリ不足です。\n"));
         dos_exit(EXIT_STARTUP_FAILURE);
     }
+    font_from_place();
     set_font();
-    SaveOpening opening = open_save_file("rb+");
+    SaveOpening opening = open_save_file();
     if (opening.fault != SaveOpenFault::none) {
         report_open_fault(opening);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
@@ -77,7 +89,6 @@ void zv_main() {
             clrscr();
             break;
         }
-        read_data(slot);
         edit_main();
         store_prompt(slot);
     }

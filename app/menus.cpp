@@ -51,10 +51,12 @@ int8_t select_data() {
         if (c == KEY_ESC) return LEAVE;
         if (c < '0' || c > '9') continue;
         int8_t slot = static_cast<int8_t>(c & SLOT_DIGIT_MASK);
-        if (saved[slot]) return slot;
+        if (saved[slot] && read_data(slot)) return slot;
+        // An unsaved slot, or one whose tables cannot be read whole, is not opened.
         gotoxy(UNSAVED_X, UNSAVED_Y);
+        clreol();
         textattr(ATTR_RED_REVERSE);
-        cputs(SJ("未セーブデータです．"));
+        cputs(saved[slot] ? SJ("読み込めませんでした．") : SJ("未セーブデータです．"));
         textattr(ATTR_WHITE);
     }
 }
@@ -105,12 +107,26 @@ void show_prompt() {
     textattr(ATTR_WHITE);
 }
 
+// Why the store failed, as the prompt line says it.
+const char* store_failed_text() {
+    switch (store_failure) {
+    case StoreFailure::backup:
+        return SJ("バックアップを書けず格納できませんでした");
+    case StoreFailure::rollback_failed:
+        return SJ("格納に失敗し元に戻せませんでした");
+    case StoreFailure::none:
+    case StoreFailure::not_stored:
+        break;
+    }
+    return SJ("格納できませんでした");
+}
+
 // Storing failed: say so in red reverse on the prompt line, then ask again.
 void show_store_failed() {
     gotoxy(PROMPT_X, PROMPT_Y);
     clreol();
     textattr(ATTR_RED_REVERSE);
-    cputs(SJ("格納できませんでした"));
+    cputs(store_failed_text());
     textattr(ATTR_WHITE);
     cputs(" ");
     show_prompt();

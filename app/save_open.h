@@ -1,17 +1,20 @@
-// Opening the save file of the file folder for an editor: the file must be a plain file that
-// no other editor holds and that is long enough for all ten slots. The screens and the command
-// line open it through here, so both refuse the same files.
+// Opening the save of the place in use for an editor: the plain file of the file folder, which
+// no other editor may hold, or the save inside the place's disk image; either way long enough
+// for all ten slots. The screens and the command line open it through here, so both refuse the
+// same saves.
 #pragma once
+#include <cstdint>
+#include <string>
 
-// Why the save file was not opened.
-enum class SaveOpenFault { none, cannot_open, in_use, size_unknown, too_short };
+// Why the save was not opened.
+enum class SaveOpenFault { none, cannot_open, in_use, medium, too_short };
 
 struct SaveOpening {
     SaveOpenFault fault = SaveOpenFault::none;
-    long long size = 0; // the file's length, when it could be read
+    uint64_t size = 0; // the save's length, when it was opened
+    std::string error; // medium: the lines the image or the store's medium gave
 };
 
-// Opens `save_file` into `save` with mode "rb" or "rb+", locks it and checks its size; on
-// success notes the file for the stores. On a fault `save` is closed again, except after
-// cannot_open, where it was never opened.
-SaveOpening open_save_file(const char* mode);
+// Opens the save into `save` and makes it the store's medium (journal recovered, locked); on
+// a fault `save` is closed again.
+SaveOpening open_save_file();

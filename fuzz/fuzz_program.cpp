@@ -1,6 +1,9 @@
-// Fuzz the whole program: the input becomes a patched save file and a key script. After every
-// run: the file changed only inside the slot tables of slots that were stored, a run without
-// "y" left it byte-identical, and each store wrote exactly the tables in memory.
+// Fuzz the whole program: the input becomes a patched save file and a key script, and half the
+// inputs also fail one call of the stores (an I/O error, a short write, or that and the
+// put-back after it). After every run: either no journal is left, or one that is whole, names
+// the save and, put back, gives the file as it was; then the file changed only inside the slot
+// tables of slots that were stored, a run without "y" left it byte-identical, each store wrote
+// exactly the tables in memory, and a backup holds the file as the run found it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +15,10 @@
 #include <vector>
 
 #include "fuzz/program_input.h"
+#include "save/journal.h"
 #include "save/slots.h"
 #include "tests/harness.h"
+#include "tests/store_seam.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -56,6 +61,49 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
+// The store calls a run's input fails, from a hash of the input, so the same input fails the
+// same call: none for half the inputs, else one of the first calls of a store.
+constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325, FNV_PRIME = 0x100000001b3;
+constexpr uint64_t STRUCK_CALLS = 24;
+zvtest::SeamPlan fault_plan(const uint8_t* data, size_t size) {
+    uint64_t h = FNV_OFFSET;
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * FNV_PRIME;
+    zvtest::SeamPlan plan;
+    if ((h & 1) == 0) return plan;
+    h >>= 1;
+    int at = static_cast<int>(h % STRUCK_CALLS) + 1;
+    h /= STRUCK_CALLS;
+    switch (h % 3) {
+    case 0:
+        return zvtest::strike_at(at);
+    case 1:
+        return zvtest::strike_at(at, zvtest::Strike::short_write);
+    default:
+        plan = zvtest::strike_at(at, zvtest::Strike::short_write);
+        plan.also_at = at + 2; // the put-back's first call
+        return plan;
+    }
+}
+
+// A journal left by the run must be whole and name the save; its old bytes are put back into
+// `file` as the next start would put them back.
+void put_journal_back(const std::string& path, std::vector<uint8_t>& file) {
+    static std::vector<uint8_t> bytes;
+    file_bytes(path, bytes);
+    if (bytes.empty()) return;
+    Journal j;
+    check(decode_journal(bytes.data(), bytes.size(), &j), "a journal left is not whole");
+    check(j.save_size == file.size() && j.runs.size() == 1 && j.runs[0].offset == 0 &&
+              j.runs[0].length == file.size(),
+          "a journal left names another file");
+    for (const JournalPiece& p : j.pieces) {
+        check(p.offset + p.bytes.size() <= file.size(), "a journal's piece lies outside the file");
+        std::copy(p.bytes.begin(), p.bytes.end(), file.begin() + static_cast<long>(p.offset));
+    }
+    std::remove(path.c_str());
+}
+
 bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t from,
                 size_t to) {
     return to <= from || std::memcmp(a.data() + from, b.data() + from, to - from) == 0;
@@ -79,13 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     stores.clear();
     save_store_observer = after_store;
+    zvtest::install_seam(fault_plan(data, size));
     zvtest::RunResult r = zvtest::run_zvedit(dir.path(), in.script, false);
+    zvtest::remove_seam();
     save_store_observer = nullptr;
     check(r.script_error.empty(), "the key script did not parse");
     check(r.status == EXIT_NORMAL || r.status == EXIT_SCRIPT_ENDED, "unexpected exit status");
 
     file_bytes(save_path, after);
     check(after.size() == in.image.size(), "the file's size changed");
+    put_journal_back(save_path + ".journal", after);
+    static std::vector<uint8_t> backup;
+    file_bytes(save_path + ".bak", backup);
+    check(backup.empty() || backup == in.image, "the backup is not the file as the run found it");
+    std::remove((save_path + ".bak").c_str());
     if (!in.says_yes) check(after == in.image, "a run without a store changed the file");
     // Bytes outside the tables of the slots stored are compared in the gaps between them.
     std::vector<long> stored;

@@ -1,6 +1,7 @@
-// Seed inputs for the fuzz targets, made from the demo generator, the key table and the
-// command line's own exports:
-//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/* and FOLDER/import/*
+// Seed inputs for the fuzz targets, made from the demo generator, the key table, the image
+// wrappers and the command line's own exports:
+//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/*, FOLDER/image/* and
+//                       FOLDER/import/*
 // The same build writes the same seeds.
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "fuzz/image_seeds.h"
 #include "fuzz/program_input.h"
 #include "save/records.h"
 #include "save/slots.h"
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
     }
     write_program_seeds(fs::path(argv[1]) / "program");
     write_keydecode_seeds(fs::path(argv[1]) / "keydecode");
+    write_image_seeds(fs::path(argv[1]) / "image");
     write_import_seeds(fs::path(argv[1]) / "import");
     return 0;
 }

@@ -12,6 +12,14 @@ namespace {
 
 constexpr char font_file[] = "font.zv";
 static_assert(FONT_RECORD_SIZE == USERFONT_BLOCK_SIZE - USERFONT_PATTERN_OFFSET); // one pattern
+const std::vector<uint8_t>* font_bytes = nullptr;
+
+FILE* open_font() {
+    if (font_bytes == nullptr) return dos_fopen(font_file, "rb");
+    static uint8_t empty[1]; // a font file of no bytes: every pattern blank
+    uint8_t* bytes = font_bytes->empty() ? empty : const_cast<uint8_t*>(font_bytes->data());
+    return fmemopen(bytes, font_bytes->size(), "rb");
+}
 
 // Read the next record into the block's pattern; a record the file does not hold whole
 // reads as a blank pattern.
@@ -23,6 +31,10 @@ void read_record(uint8_t* block) {
 
 } // namespace
 
+void use_font_bytes(const std::vector<uint8_t>* bytes) {
+    font_bytes = bytes;
+}
+
 uint16_t font_code(int record) {
     return static_cast<uint16_t>(record < FONT_SECOND_RUN ? FONT_CODE_BASE_1 + record
                                                           : FONT_CODE_BASE_2 + record);
@@ -32,7 +44,7 @@ void set_font() {
     textattr(ATTR_WHITE | ATTR_BLINK);
     cputs(SJ("フォント読み込み中．．．"));
     textattr(ATTR_WHITE);
-    fontdat = dos_fopen(font_file, "rb");
+    fontdat = open_font();
     if (fontdat == nullptr) {
         dos_printf("\nFONT.ZV open error\n");
         dos_exit(EXIT_STARTUP_FAILURE);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 constexpr int FONT_RECORDS = 92;
 constexpr int FONT_RECORD_SIZE = 32;          // one pattern; nothing after the 92nd is read
@@ -12,6 +13,10 @@ constexpr uint16_t FONT_CODE_BASE_2 = 0xEBA2; // + i for records 63 to 91: 0xEBE
 
 // The open font file, from set_font until clear_font.
 extern FILE* fontdat;
+
+// Bytes to read font.zv from instead of the file folder (a font inside a disk image), or
+// nullptr for the file folder; they must stay until the font is cleared.
+void use_font_bytes(const std::vector<uint8_t>* bytes);
 
 // Shift-JIS code under which font record i is registered.
 uint16_t font_code(int record);

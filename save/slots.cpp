@@ -1,13 +1,11 @@
 #include "save/slots.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "console/platform.h"
+#include "save/medium.h"
+#include "save/place.h"
 
 uint8_t* c1 = nullptr;
 uint8_t* c2 = nullptr;
@@ -25,7 +23,7 @@ int16_t bu_max = 0;
 char save_file[13] = "SAVEDATA.ZV";
 FILE* save = nullptr;
 
-StoreFault store_fault = StoreFault::none;
+StoreFailure store_failure = StoreFailure::none;
 void (*save_store_observer)(int8_t slot) = nullptr;
 
 namespace {
@@ -42,45 +40,34 @@ const Table tables[] = {
     {&b1, GENERAL_COUNT, B1_SIZE}, {&b2, GENERAL_COUNT, B2_SIZE}, {&b3, GENERAL_COUNT, B3_SIZE},
 };
 
-// True once when the test seam asks this step of the store to fail.
-bool fault_strikes(StoreFault step) {
-    if (store_fault != step) return false;
-    store_fault = StoreFault::none;
-    return true;
+// The slot's tables laid out as the file holds them.
+void tables_to_bytes(uint8_t* out) {
+    for (const Table& t : tables) {
+        size_t n = static_cast<size_t>(t.records) * t.size;
+        std::memcpy(out, *t.block, n);
+        out += n;
+    }
+    for (int k = 0; k < ITEM_COUNT; ++k)
+        put_u16(out + ITEM_OWNER_SIZE * k, item_bn[k]);
 }
 
-bool write_record(const uint8_t* record, int size) {
-    if (fault_strikes(StoreFault::write)) return false;
-    return std::fwrite(record, size, 1, save) == 1;
+void tables_from_bytes(const uint8_t* in) {
+    for (const Table& t : tables) {
+        size_t n = static_cast<size_t>(t.records) * t.size;
+        std::memcpy(*t.block, in, n);
+        in += n;
+    }
+    for (int k = 0; k < ITEM_COUNT; ++k)
+        item_bn[k] = get_u16(in + ITEM_OWNER_SIZE * k);
 }
 
-// Push the stored bytes out of the stream's buffer and down to the disk.
-bool flush_save() {
-    if (fault_strikes(StoreFault::flush)) return false;
-    if (std::fflush(save) != 0) return false;
-    if (fault_strikes(StoreFault::sync)) return false;
-    // A file that cannot be synced at all (EINVAL, ENOTSUP) has had its bytes written.
-    return fsync(fileno(save)) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
-// The save file as it was opened: which file, and how long.
-struct stat opened {};
-bool opened_noted = false;
-
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The stream is still on the file that was opened, under its name, at its size: a store into
-// a file replaced or removed meanwhile would be lost, and one into a file cut short would
-// extend it with tables it was not laid out for. A stream handed in without being noted (a
-// test's own) is taken as it is.
-bool save_file_unchanged() {
-    if (!opened_noted) return true;
-    struct stat now {};
-    struct stat named {};
-    if (fstat(fileno(save), &now) != 0 || !dos_stat(save_file, &named)) return false;
-    return same_file(now, opened) && now.st_size == opened.st_size && same_file(named, opened);
+void list_present() {
+    bs_max = 0;
+    for (int i = 0; i < RULER_COUNT; ++i)
+        if (ruler_present(i)) bs_no[bs_max++] = static_cast<uint16_t>(i);
+    bu_max = 0;
+    for (int i = 0; i < GENERAL_COUNT; ++i)
+        if (general_present(i)) bu_no[bu_max++] = static_cast<uint16_t>(i);
 }
 
 } // namespace
@@ -101,18 +88,13 @@ void free_tables() {
 }
 
 bool lock_save() {
-    if (flock(fileno(save), LOCK_EX | LOCK_NB) == 0) return true;
-    return errno != EWOULDBLOCK;
-}
-
-void note_save_file() {
-    opened_noted = fstat(fileno(save), &opened) == 0;
+    return lock_holder(fileno(save));
 }
 
 void close_save() {
     if (save != nullptr) std::fclose(save);
     save = nullptr;
-    opened_noted = false;
+    forget_medium();
 }
 
 bool general_present(int g) {
@@ -127,44 +109,25 @@ long slot_tables_offset(int8_t slot) {
     return static_cast<int32_t>(slot) * SLOT_SIZE + FILE_HEAD_SIZE + SLOT_TABLES_OFFSET;
 }
 
-void read_data(int8_t slot) {
-    std::fseek(save, slot_tables_offset(slot), SEEK_SET);
-    for (int i = 0; i < CITY_COUNT; ++i)
-        std::fread(c1_rec(i), C1_SIZE, 1, save);
-    for (int i = 0; i < CITY_COUNT; ++i)
-        std::fread(c2_rec(i), C2_SIZE, 1, save);
-    bs_max = 0;
-    for (int i = 0; i < RULER_COUNT; ++i) {
-        std::fread(bs_rec(i), BS_SIZE, 1, save);
-        if (ruler_present(i)) bs_no[bs_max++] = static_cast<uint16_t>(i);
-    }
-    bu_max = 0;
-    for (int i = 0; i < GENERAL_COUNT; ++i) {
-        std::fread(b1_rec(i), B1_SIZE, 1, save);
-        if (general_present(i)) bu_no[bu_max++] = static_cast<uint16_t>(i);
-    }
-    for (int i = 0; i < GENERAL_COUNT; ++i)
-        std::fread(b2_rec(i), B2_SIZE, 1, save);
-    for (int i = 0; i < GENERAL_COUNT; ++i)
-        std::fread(b3_rec(i), B3_SIZE, 1, save);
-    uint8_t owners[ITEM_COUNT * ITEM_OWNER_SIZE] = {};
-    std::fread(owners, sizeof owners, 1, save);
-    for (int k = 0; k < ITEM_COUNT; ++k)
-        item_bn[k] = get_u16(owners + ITEM_OWNER_SIZE * k);
+bool read_data(int8_t slot) {
+    static uint8_t bytes[SLOT_TABLES_SIZE];
+    if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0 ||
+        std::fread(bytes, sizeof bytes, 1, save) != 1)
+        return false;
+    tables_from_bytes(bytes);
+    list_present();
+    return true;
 }
 
-// Stops at the first record that fails: a later record would land at an unknown place.
 bool write_save(int8_t slot) {
-    if (!save_file_unchanged()) return false;
-    std::clearerr(save); // a failure of an earlier store does not fail this one
-    if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0) return false;
-    for (const Table& t : tables)
-        for (int i = 0; i < t.records; ++i)
-            if (!write_record(*t.block + i * t.size, t.size)) return false;
-    uint8_t owners[ITEM_COUNT * ITEM_OWNER_SIZE];
-    for (int k = 0; k < ITEM_COUNT; ++k)
-        put_u16(owners + ITEM_OWNER_SIZE * k, item_bn[k]);
-    if (!write_record(owners, sizeof owners) || !flush_save()) return false;
+    static uint8_t bytes[SLOT_TABLES_SIZE];
+    store_failure = StoreFailure::not_stored;
+    // A save inside an image is stored only over the bytes this editor read or stored there.
+    if (!medium_unchanged() || !image_save_as_known()) return false;
+    tables_to_bytes(bytes);
+    const uint64_t at = static_cast<uint64_t>(slot_tables_offset(slot));
+    if (!journaled_store(save_medium(), at, bytes, sizeof bytes, &store_failure)) return false;
+    note_image_store(at, bytes, sizeof bytes);
     if (save_store_observer != nullptr) save_store_observer(slot);
     return true;
 }

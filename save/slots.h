@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "save/journal.h"
 #include "save/records.h"
 
 // File layout.
@@ -74,24 +75,23 @@ bool ruler_present(int r);
 // Offset of slot s's tables from the start of the file.
 long slot_tables_offset(int8_t slot);
 
-// Take this editor's advisory lock on the open save file; false when another editor holds it.
-// A file system that has no such locks leaves the file editable, unlocked.
+// Take this editor's advisory lock on the open plain save file; false when another editor
+// holds it. A file system that has no such locks leaves the file editable, unlocked.
 bool lock_save();
-// Note which file `save` is and its size; every store checks the file against it.
-void note_save_file();
-// Close `save`, which gives its lock back, and forget the file noted.
+// Close `save`, which gives its lock back, and forget its medium.
 void close_save();
 
-void read_data(int8_t slot);
-// Write the slot's tables back, flush them and sync them to the disk; false when the file is
-// no longer the one noted (replaced, removed, shortened or grown: nothing is written then), or
-// when a write, the flush or the sync failed.
+// Load slot s's tables; false when they cannot be read whole (an I/O error, a file cut short):
+// the tables in memory are then left as they were.
+bool read_data(int8_t slot);
+// Write the slot's tables back through the save's medium, journaled (see save/journal.h), and
+// sync them to the disk; false, with the reason in store_failure, when there is no medium, when
+// the holder is no longer the file opened (replaced, removed, shortened or grown: nothing is
+// written then), or when the backup, a write or a sync failed (the file is then put back).
 bool write_save(int8_t slot);
 
-// Test seam, compiled in always and set only by tests: the next store fails at this step
-// (it is reset once it has struck).
-enum class StoreFault : uint8_t { none, write, flush, sync };
-extern StoreFault store_fault;
+// Why the last store that failed did not go through.
+extern StoreFailure store_failure;
 
 // Called after each store that went through, with its slot; set only by tests and fuzzing.
 extern void (*save_store_observer)(int8_t slot);

@@ -2,6 +2,7 @@
 // line, and leaves the save file byte-identical; what it accepts it stores once.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 
 #include "cli_support.h"
 #include "edit_screen.h"
+#include "save/store_io.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -428,18 +430,39 @@ TEST(CliImport, EveryFileIsCheckedBeforeAnyStore) {
     EXPECT_EQ(zvtest::read_file(p.save()), p.image);
 }
 
+// A store that fails says why, as the store prompt does, and leaves the save as it was.
 TEST(CliImport, AFailedStoreIsReported) {
-    Place p;
-    Sheet sheet(p.exported("generals"));
-    sheet.cell(1, "war") = sheet.get(1, "war") == "1" ? "2" : "1";
-    std::string path = p.dir.file("generals.csv");
-    zvtest::write_text(path, sheet.text());
-    store_fault = StoreFault::write;
-    CliResult r = p.import({path});
-    store_fault = StoreFault::none;
-    EXPECT_EQ(r.status, cli::CLI_STORE_FAILED);
-    EXPECT_EQ(zvtest::first_line(r.err).rfind(p.save() + ": the store failed", 0), 0u) << r.err;
-    EXPECT_EQ(r.out, "");
+    struct Case {
+        const char* what;
+        void (*fail)(StoreCalls&);
+        const char* line; // after the save's name
+        bool backup = true;
+    };
+    const Case cases[] = {
+        {"the backup cannot be renamed into place",
+         [](StoreCalls& c) { c.rename = [](const char*, const char*) { return errno = EIO, -1; }; },
+         ": the backup could not be written; nothing was stored"},
+        {"the save cannot be synced",
+         [](StoreCalls& c) { c.fsync = [](int) { return errno = EIO, -1; }; },
+         ": the store failed; the save is as it was", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place p;
+        Sheet sheet(p.exported("generals"));
+        sheet.cell(1, "war") = sheet.get(1, "war") == "1" ? "2" : "1";
+        std::string path = p.dir.file("generals.csv");
+        zvtest::write_text(path, sheet.text());
+        c.fail(store_calls);
+        std::vector<std::string> files = {path};
+        if (!c.backup) files.insert(files.begin(), "--no-backup");
+        CliResult r = p.import(files);
+        store_calls = REAL_STORE_CALLS;
+        EXPECT_EQ(r.status, cli::CLI_STORE_FAILED);
+        EXPECT_EQ(r.err, p.save() + c.line + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(zvtest::read_file(p.save()), p.image);
+    }
 }
 
 } // namespace

@@ -309,7 +309,7 @@ TEST(Cli, CommandFailuresHaveTheirLinesAndStatuses) {
         {"no such folder",
          {"export", p + "/none", "--slot", "0", "--table", "items"},
          cli::CLI_SAVE_UNUSABLE,
-         p + "/none: no such folder"},
+         p + "/none: no such folder or disk image"},
         {"an output over the save",
          {"export", p, "--slot", "0", "--table", "items", "-o", p + "/savedata.zv"},
          cli::CLI_OUTPUT_FAILED,
@@ -377,8 +377,8 @@ TEST(Cli, TheProgramDispatchesItsCommands) {
         EXPECT_EQ(text_of(f.dir.file("out")).rfind(std::string("usage: zvedit ") + command, 0), 0u);
     }
     EXPECT_EQ(status_of("import --slot 3 " + f.dir.path() + "/none.csv"), cli::CLI_SAVE_UNUSABLE);
-    EXPECT_EQ(status_of("exports"), EXIT_STARTUP_FAILURE) << "the screens, with no terminal";
-    EXPECT_EQ(text_of(f.dir.file("out")), "zvedit: standard input and output must be a terminal\n");
+    EXPECT_EQ(status_of("exports"), EXIT_STARTUP_FAILURE) << "a PLACE for the screens";
+    EXPECT_EQ(text_of(f.dir.file("out")), "exports: no such folder or disk image\n");
 }
 
 } // namespace

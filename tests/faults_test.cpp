@@ -13,6 +13,7 @@
 #include "console/sjtext.h"
 #include "harness.h"
 #include "save/slots.h"
+#include "store_seam.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -23,6 +24,8 @@ using zvtest::ScratchDir;
 
 const char* const PROMPT = "格納しますか？　（ｙ／ｎ）";
 const char* const STORE_FAILED = "格納できませんでした 格納しますか？　（ｙ／ｎ）";
+const char* const BACKUP_FAILED =
+    "バックアップを書けず格納できませんでした 格納しますか？　（ｙ／ｎ）";
 constexpr uint8_t HW_RED_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 2 << con::HW_COLOUR_SHIFT;
 constexpr int PROMPT_LINE = 24;
 
@@ -159,7 +162,7 @@ void cut_to(const std::string& path, long size) {
 
 class Faults : public ::testing::Test {
   protected:
-    void TearDown() override { store_fault = StoreFault::none; }
+    void TearDown() override { zvtest::remove_seam(); }
 };
 
 TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
@@ -168,7 +171,10 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
     const std::string ONE_SHORT = short_file_message(SAVE_FILE_SIZE - 1);
     const std::string EMPTY = short_file_message(0);
     auto none = [](const ScratchDir&) {};
-    auto strike = [](StoreFault f) { return [f](const ScratchDir&) { store_fault = f; }; };
+    // The store's call `at` (see store_seam.h) returns an I/O error.
+    auto strike = [](int at) {
+        return [at](const ScratchDir&) { zvtest::install_seam(zvtest::strike_at(at)); };
+    };
     const FaultCase cases[] = {
         {"save file missing", [](const ScratchDir& d) { fs::remove(save_path(d)); }, nullptr,
          "0 Esc y Esc", false, EXIT_STARTUP_FAILURE, OPEN_FAILED.c_str(), nullptr, After::no_file},
@@ -218,14 +224,20 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
         // A short font only lacks glyphs: its missing records show blank, and editing goes on.
         {"font file short", [](const ScratchDir& d) { cut_to(font_path(d), 100); }, nullptr,
          "0 Esc y Esc", false, EXIT_NORMAL, "", "", After::edited},
-        {"write fails, the retry stores", none, strike(StoreFault::write), "0 Esc y y Esc", false,
-         EXIT_NORMAL, "", STORE_FAILED, After::edited},
-        {"write fails, answered n", none, strike(StoreFault::write), "0 Esc y n Esc", false,
-         EXIT_NORMAL, "", STORE_FAILED, After::as_left},
-        {"flush fails, the retry stores", none, strike(StoreFault::flush), "0 Esc y y Esc", false,
-         EXIT_NORMAL, "", STORE_FAILED, After::edited},
-        {"sync fails, the retry stores", none, strike(StoreFault::sync), "0 Esc y y Esc", false,
-         EXIT_NORMAL, "", STORE_FAILED, After::edited},
+        {"write fails, the retry stores", none, strike(zvtest::FIRST_STORE_WRITE_IN_PLACE),
+         "0 Esc y y Esc", false, EXIT_NORMAL, "", STORE_FAILED, After::edited},
+        {"write fails, answered n", none, strike(zvtest::FIRST_STORE_WRITE_IN_PLACE),
+         "0 Esc y n Esc", false, EXIT_NORMAL, "", STORE_FAILED, After::as_left},
+        {"journal sync fails, the retry stores", none, strike(zvtest::FIRST_STORE_JOURNAL_SYNC),
+         "0 Esc y y Esc", false, EXIT_NORMAL, "", STORE_FAILED, After::edited},
+        {"sync fails, the retry stores", none, strike(zvtest::FIRST_STORE_SYNC_IN_PLACE),
+         "0 Esc y y Esc", false, EXIT_NORMAL, "", STORE_FAILED, After::edited},
+        {"sync fails, answered n", none, strike(zvtest::FIRST_STORE_SYNC_IN_PLACE), "0 Esc y n Esc",
+         false, EXIT_NORMAL, "", STORE_FAILED, After::as_left},
+        {"backup cannot be written, answered n", none, strike(1), "0 Esc y n Esc", false,
+         EXIT_NORMAL, "", BACKUP_FAILED, After::as_left},
+        {"backup cannot be written, the retry stores", none, strike(1), "0 Esc y y Esc", false,
+         EXIT_NORMAL, "", BACKUP_FAILED, After::edited},
     };
     std::vector<std::string> skipped;
     for (const FaultCase& c : cases) {
@@ -251,7 +263,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
             }
             r = run_hooked(d.path(), c.script, before_key);
         }
-        store_fault = StoreFault::none;
+        zvtest::remove_seam();
 
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.stdout_text, c.message);
@@ -263,7 +275,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
             std::string prompt = zvtest::line(s, PROMPT_LINE);
             prompt.erase(prompt.find_last_not_of(' ') + 1);
             EXPECT_EQ(prompt, c.after_first);
-            if (prompt == STORE_FAILED) {
+            if (prompt == STORE_FAILED || prompt == BACKUP_FAILED) {
                 EXPECT_EQ(con::hw_attr(s, PROMPT_LINE, 0), HW_RED_REVERSE);
                 EXPECT_EQ(zvtest::line(r.frames[FAULT_AT_KEY], PROMPT_LINE).rfind(PROMPT, 0), 0u);
             }

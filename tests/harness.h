@@ -97,7 +97,9 @@ inline std::vector<uint8_t> tables_image() {
 }
 
 // Screen line (0-based) as UTF-8.
-inline std::string line(const con::Screen& s, int l) { return con::line_utf8(s, l); }
+inline std::string line(const con::Screen& s, int l) {
+    return con::line_utf8(s, l);
+}
 
 // A scratch folder, removed with everything in it at the end of the test.
 class ScratchDir {
@@ -126,7 +128,8 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
 
 inline void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace zvtest

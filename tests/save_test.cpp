@@ -8,7 +8,9 @@
 #include "console/frontend.h"
 #include "console/sjtext.h"
 #include "harness.h"
+#include "save/medium.h"
 #include "save/slots.h"
+#include "store_seam.h"
 #include "tools/demo_data.h"
 
 namespace {
@@ -37,17 +39,17 @@ class SaveFile : public ::testing::Test {
     void TearDown() override {
         close();
         free_tables();
-        store_fault = StoreFault::none;
+        zvtest::remove_seam();
     }
     std::string path() const { return dir.file("SAVEDATA.ZV"); }
-    void open() {
-        save = std::fopen(path().c_str(), "rb+");
+    // Opened as the program opens it: found in the file folder, made the store's medium.
+    void open(const char* mode = "rb+") {
+        set_file_folder(dir.path().c_str());
+        save = std::fopen(path().c_str(), mode);
         ASSERT_NE(save, nullptr);
+        ASSERT_TRUE(use_plain_save(nullptr));
     }
-    void close() {
-        if (save != nullptr) std::fclose(save);
-        save = nullptr;
-    }
+    void close() { close_save(); }
     // The file as it is on disk now, read through a stream of its own.
     std::vector<uint8_t> on_disk() const { return zvtest::read_file(path()); }
 
@@ -156,13 +158,20 @@ TEST_F(SaveFile, StoreTouchesOnlyTheSlotsTables) {
     }
 }
 
-TEST_F(SaveFile, StoreReportsAFailedWriteOrFlush) {
-    for (StoreFault fault : {StoreFault::write, StoreFault::flush}) {
+// What the write or the sync returns is what the store goes by.
+TEST_F(SaveFile, StoreReportsAFailedWriteOrSync) {
+    for (int call : {zvtest::FIRST_STORE_WRITE_IN_PLACE, zvtest::FIRST_STORE_SYNC_IN_PLACE}) {
+        close();
+        open();
         read_data(0);
-        store_fault = fault;
-        EXPECT_FALSE(write_save(0));
-        EXPECT_EQ(store_fault, StoreFault::none) << "the fault strikes once";
+        c1[0] ^= 0xFF;
+        zvtest::install_seam(zvtest::strike_at(call));
+        EXPECT_FALSE(write_save(0)) << "call " << call;
+        EXPECT_EQ(on_disk(), original) << "call " << call;
         EXPECT_TRUE(write_save(0)) << "the next store goes through";
+        zvtest::remove_seam();
+        c1[0] ^= 0xFF;
+        EXPECT_TRUE(write_save(0));
     }
     EXPECT_EQ(on_disk(), original);
 }
@@ -170,8 +179,7 @@ TEST_F(SaveFile, StoreReportsAFailedWriteOrFlush) {
 // A stream that cannot write (the file opened for reading only) is a store that failed.
 TEST_F(SaveFile, StoreReportsAStreamThatCannotWrite) {
     close();
-    save = std::fopen(path().c_str(), "rb");
-    ASSERT_NE(save, nullptr);
+    open("rb");
     read_data(0);
     EXPECT_FALSE(write_save(0));
 }
@@ -293,7 +301,7 @@ int run_with_edit(const std::string& folder, const std::string& script, size_t a
 class SaveRun : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(demo::write_files(dir.path())); }
-    void TearDown() override { store_fault = StoreFault::none; }
+    void TearDown() override { zvtest::remove_seam(); }
     std::vector<uint8_t> save_bytes() const { return zvtest::read_file(dir.file("SAVEDATA.ZV")); }
     ScratchDir dir;
 };
@@ -339,18 +347,18 @@ TEST_F(SaveRun, StoreOfAnEditedSlotChangesOnlyThatSlotsBytes) {
 }
 
 // A store that fails says so on the prompt line in red reverse and asks again; the slot stays
-// loaded, so a second "y" stores the edit. A store stops at the record that failed, so when
-// that is the first one, "n" leaves the file as it was.
+// loaded, so a second "y" stores the edit. A failed store is put back at once, so "n" leaves
+// the file as it was.
 TEST_F(SaveRun, FailedStoreIsReportedAndAskedAgain) {
     struct Case {
-        StoreFault fault;
+        int fault_at; // the store's call that fails
         const char* script;
         bool stored;
     };
     const Case cases[] = {
-        {StoreFault::write, "0 Esc y y Esc", true},
-        {StoreFault::flush, "0 Esc y y Esc", true},
-        {StoreFault::write, "0 Esc y n Esc", false},
+        {zvtest::FIRST_STORE_WRITE_IN_PLACE, "0 Esc y y Esc", true},
+        {zvtest::FIRST_STORE_SYNC_IN_PLACE, "0 Esc y y Esc", true},
+        {zvtest::FIRST_STORE_WRITE_IN_PLACE, "0 Esc y n Esc", false},
     };
     std::vector<uint8_t> before = save_bytes();
     const long at = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT; // city 0 of slot 0
@@ -362,7 +370,7 @@ TEST_F(SaveRun, FailedStoreIsReportedAndAskedAgain) {
             dir.path(), c.script, 1,
             [&] {
                 c1_rec(0)[C1_SUPPORT] = support;
-                store_fault = c.fault;
+                zvtest::install_seam(zvtest::strike_at(c.fault_at));
             },
             &frames);
         EXPECT_EQ(status, EXIT_NORMAL) << c.script;
@@ -411,6 +419,49 @@ TEST_F(SaveRun, ShortFileIsRefusedWithOneLine) {
         EXPECT_EQ(r.keys_read, 0u) << "no key is read";
         EXPECT_EQ(save_bytes(), f) << size;
         EXPECT_TRUE(r.final_screen.fkey_line) << "the full shut-down ran";
+    }
+}
+
+// A slot whose tables cannot be read whole (the file cut short after start-up) is not opened:
+// the slot menu stays, with one line in red reverse where an unsaved slot is told, and a slot
+// that can be read still opens.
+TEST_F(SaveRun, SlotThatCannotBeReadWholeIsNotOpened) {
+    const char* const CANNOT_READ = "読み込めませんでした．";
+    const int MESSAGE_LINE = 20, MESSAGE_X = 9; // in the work window, which starts on line 1
+    struct Case {
+        const char* what;
+        long cut_at;
+        const char* script;
+        bool opened; // the data-kind menu was shown
+    };
+    const long slot3 = slot_tables_offset(3);
+    const Case cases[] = {
+        {"cut inside the slot's tables", slot3 + SLOT_TABLES_SIZE - 1, "3 Esc", false},
+        {"cut at the slot's tables", slot3, "3 Esc", false},
+        {"then a slot before the cut", slot3 + 100, "3 0 Esc n Esc", true},
+    };
+    std::vector<uint8_t> full = save_bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> cut(full.begin(), full.begin() + c.cut_at);
+        std::vector<con::Screen> frames;
+        int status = run_with_edit(
+            dir.path(), c.script, 0, [&] { zvtest::write_file(dir.file("SAVEDATA.ZV"), cut); },
+            &frames);
+        zvtest::write_file(dir.file("SAVEDATA.ZV"), full);
+        EXPECT_EQ(status, EXIT_NORMAL);
+        ASSERT_GE(frames.size(), 2u);
+        std::string told = zvtest::line(frames[1], MESSAGE_LINE);
+        EXPECT_EQ(told.substr(MESSAGE_X).rfind(CANNOT_READ, 0), 0u) << told;
+        EXPECT_EQ(con::hw_attr(frames[1], MESSAGE_LINE, MESSAGE_X) & con::HW_REVERSE,
+                  con::HW_REVERSE);
+        for (int l = 0; l < MESSAGE_LINE; ++l)
+            EXPECT_EQ(zvtest::line(frames[1], l), zvtest::line(frames[0], l)) << "line " << l;
+        bool opened = false;
+        for (const con::Screen& f : frames)
+            opened =
+                opened || zvtest::line(f, 18).find("変更するデータの番号は？") != std::string::npos;
+        EXPECT_EQ(opened, c.opened);
     }
 }
 

@@ -1,0 +1,353 @@
+#include "disk/fat.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "disk/le.h"
+
+namespace disk {
+
+namespace {
+
+constexpr size_t BPB_SECTOR_SIZE = 0x0B, BPB_CLUSTER = 0x0D, BPB_RESERVED = 0x0E, BPB_FATS = 0x10,
+                 BPB_ROOT = 0x11, BPB_TOTAL16 = 0x13, BPB_MEDIA = 0x15, BPB_FAT_SECTORS = 0x16,
+                 BPB_TOTAL32 = 0x20;
+constexpr uint32_t MIN_LOGICAL = 256, MAX_LOGICAL = 4096, MAX_CLUSTER_SECTORS = 128, MAX_FATS = 4;
+constexpr uint32_t FAT12_CLUSTERS = 4085, FAT16_CLUSTERS = 65525; // first count of the next type
+constexpr uint32_t FIRST_CLUSTER = 2;
+constexpr size_t ENTRY = 32;
+constexpr size_t ENTRY_ATTR = 0x0B, ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C;
+constexpr uint8_t END_OF_DIR = 0x00, DELETED = 0xE5, STANDS_FOR_E5 = 0x05, DOT = 0x2E;
+constexpr uint8_t ATTR_LABEL = 0x08, ATTR_FOLDER = 0x10, ATTR_LONG_NAME = 0x0F,
+                  ATTR_LONG_MASK = 0x3F;
+constexpr size_t NAME_PART = 8, EXT_PART = 3;
+
+// Markers in a FAT entry, for FAT12; FAT16's have the top four bits set as well.
+constexpr uint32_t FAT12_RESERVED = 0xFF0, FAT12_BAD = 0xFF7, FAT12_END = 0xFF8;
+constexpr uint32_t FAT16_HIGH = 0xF000;
+
+// The standard layouts of the floppy formats, for a floppy whose BPB is unusable.
+struct StandardFloppy {
+    uint32_t sector_size, sectors; // physical geometry that names the format
+    uint16_t cluster_sectors, root_entries, total, fat_sectors;
+    uint8_t media;
+};
+const StandardFloppy standard_floppies[] = {
+    {1024, 8, 1, 192, 1232, 2, 0xFE}, // 2HD 1.23 MB
+    {512, 15, 1, 224, 2400, 7, 0xF9}, // 2HC 1.21 MB
+    {512, 18, 1, 224, 2880, 9, 0xF0}, // 1.44 MB
+    {512, 8, 2, 112, 1280, 2, 0xFB},  // 2DD 640 KB
+    {512, 9, 2, 112, 1440, 3, 0xF9},  // 2DD 720 KB
+};
+
+std::string num(uint64_t v) {
+    return std::to_string(v);
+}
+
+std::string bad_bpb(const std::string& what) {
+    return "the boot sector's BPB cannot be right: " + what;
+}
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// A boot sector made of a standard floppy layout.
+void standard_boot(const StandardFloppy& f, uint8_t* boot) {
+    std::memset(boot, 0, BPB_BYTES);
+    put16(boot + BPB_SECTOR_SIZE, static_cast<uint16_t>(f.sector_size));
+    boot[BPB_CLUSTER] = static_cast<uint8_t>(f.cluster_sectors);
+    put16(boot + BPB_RESERVED, 1);
+    boot[BPB_FATS] = 2;
+    put16(boot + BPB_ROOT, f.root_entries);
+    put16(boot + BPB_TOTAL16, f.total);
+    boot[BPB_MEDIA] = f.media;
+    put16(boot + BPB_FAT_SECTORS, f.fat_sectors);
+}
+
+bool is_marker(uint32_t v, uint32_t fat12_value, bool fat16) {
+    return v == (fat16 ? (fat12_value | FAT16_HIGH) : fat12_value);
+}
+
+std::string chain_of(const Entry& e) {
+    return "the FAT chain of " + std::string(e.folder() ? "the folder " : "") + shown_name(e.name);
+}
+
+} // namespace
+
+bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
+    const uint32_t bps = le16(b + BPB_SECTOR_SIZE);
+    const uint32_t spc = b[BPB_CLUSTER];
+    const uint32_t reserved = le16(b + BPB_RESERVED);
+    const uint32_t fats = b[BPB_FATS];
+    const uint32_t root = le16(b + BPB_ROOT);
+    const uint32_t spf = le16(b + BPB_FAT_SECTORS);
+    const uint64_t total =
+        le16(b + BPB_TOTAL16) != 0 ? le16(b + BPB_TOTAL16) : le32(b + BPB_TOTAL32);
+    if (!power_of_two(bps) || bps < MIN_LOGICAL || bps > MAX_LOGICAL) {
+        *error = bad_bpb(num(bps) + " bytes per sector");
+        return false;
+    }
+    if (!power_of_two(spc) || spc > MAX_CLUSTER_SECTORS) {
+        *error = bad_bpb(num(spc) + " sectors per cluster");
+        return false;
+    }
+    if (reserved == 0 || fats == 0 || fats > MAX_FATS || spf == 0 || root == 0) {
+        *error = bad_bpb(num(reserved) + " reserved sectors, " + num(fats) + " FATs of " +
+                         num(spf) + " sectors, " + num(root) + " root entries");
+        return false;
+    }
+    const uint64_t root_sectors = (uint64_t{root} * ENTRY + bps - 1) / bps;
+    const uint64_t data = reserved + uint64_t{fats} * spf + root_sectors;
+    if (total <= data) {
+        *error = bad_bpb(num(total) + " sectors leave no room for data after " + num(data));
+        return false;
+    }
+    const uint64_t clusters = (total - data) / spc;
+    if (clusters == 0 || clusters >= FAT16_CLUSTERS) {
+        *error = clusters == 0 ? bad_bpb("no whole cluster fits")
+                               : "the file system is FAT32 (" + num(clusters) +
+                                     " clusters), which PC-98 MS-DOS does not use";
+        return false;
+    }
+    l->sector_size = bps;
+    l->cluster_sectors = spc;
+    l->root_entries = root;
+    l->fat16 = clusters >= FAT12_CLUSTERS;
+    l->clusters = static_cast<uint32_t>(clusters);
+    l->fat_at = uint64_t{reserved} * bps;
+    l->root_at = l->fat_at + uint64_t{fats} * spf * bps;
+    l->data_at = data * bps;
+    l->total_bytes = total * bps;
+    // The FAT entries of every cluster, and the two before the first.
+    const uint64_t entries = clusters + FIRST_CLUSTER;
+    l->fat_bytes = l->fat16 ? entries * 2 : (entries * 3 + 1) / 2;
+    if (l->fat_bytes > uint64_t{spf} * bps) {
+        *error =
+            bad_bpb("a FAT of " + num(spf) + " sectors cannot hold " + num(clusters) + " clusters");
+        return false;
+    }
+    return true;
+}
+
+bool Entry::folder() const {
+    return (attributes & ATTR_FOLDER) != 0;
+}
+
+bool dos_name(const std::string& name, uint8_t out[DOS_NAME]) {
+    std::memset(out, ' ', DOS_NAME);
+    size_t dot = name.rfind('.'); // no second byte of a Shift-JIS character is a dot
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > NAME_PART || ext.size() > EXT_PART) return false;
+    if (base.find('.') != std::string::npos || base.back() == ' ' ||
+        (!ext.empty() && ext.back() == ' ') || (dot != std::string::npos && ext.empty()))
+        return false;
+    auto copy = [](const std::string& part, uint8_t* to) {
+        bool trail = false;
+        for (size_t i = 0; i < part.size(); ++i) {
+            uint8_t b = static_cast<uint8_t>(part[i]);
+            if (!trail && b >= 'a' && b <= 'z') b = static_cast<uint8_t>(b - 'a' + 'A');
+            to[i] = b;
+            trail = !trail && ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC));
+        }
+    };
+    copy(base, out);
+    copy(ext, out + NAME_PART);
+    return true;
+}
+
+std::string shown_name(const uint8_t name[DOS_NAME]) {
+    auto part = [&](size_t from, size_t n) {
+        std::string s(reinterpret_cast<const char*>(name + from), n);
+        s.erase(s.find_last_not_of(' ') + 1);
+        for (char& c : s) // a damaged entry's control bytes are not sent to the terminal
+            if (static_cast<uint8_t>(c) < ' ' || c == '\x7F') c = '?';
+        return s;
+    };
+    std::string ext = part(NAME_PART, EXT_PART);
+    return part(0, NAME_PART) + (ext.empty() ? "" : "." + ext);
+}
+
+bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std::string* error) {
+    source_ = &source;
+    view_ = &disk.view;
+    layout_ = Layout{};
+    start_ = start;
+    uint8_t boot[BPB_BYTES];
+    if (!view_->read(source, start, sizeof boot, boot)) {
+        *error = "the boot sector is not in the image";
+        return false;
+    }
+    if (!parse_bpb(boot, &layout_, error)) {
+        // A floppy whose BPB is unusable: its format's standard layout, when the FAT's first
+        // bytes (at its second logical sector) confirm the format.
+        if (!disk.floppy) return false;
+        for (const StandardFloppy& f : standard_floppies) {
+            uint8_t fat_head[3];
+            if (f.sector_size != disk.sector_size || f.sectors != disk.sectors ||
+                !view_->read(source, start + f.sector_size, sizeof fat_head, fat_head) ||
+                fat_head[0] != f.media || fat_head[1] != 0xFF || fat_head[2] != 0xFF)
+                continue;
+            standard_boot(f, boot);
+            if (!parse_bpb(boot, &layout_, error)) return false;
+            break;
+        }
+        if (layout_.sector_size == 0) return false;
+    }
+    const uint64_t held = view_->end() > start ? view_->end() - start : 0;
+    if (layout_.total_bytes > held) {
+        *error = "the file system claims " + num(layout_.total_bytes) + " bytes, but the image " +
+                 "holds only " + num(held) + " from its start";
+        return false;
+    }
+    fat_.resize(layout_.fat_bytes);
+    if (!view_->read(source, start + layout_.fat_at, fat_.size(), fat_.data())) {
+        *error = "the FAT is not all in the image";
+        return false;
+    }
+    return true;
+}
+
+uint32_t FatVolume::link(uint32_t n) const {
+    if (layout_.fat16) return le16(&fat_[size_t{n} * 2]);
+    uint16_t word = le16(&fat_[n + n / 2]);
+    return (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+}
+
+bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
+                      std::string* error) const {
+    out->clear();
+    const uint32_t last = layout_.clusters + 1;
+    const bool f16 = layout_.fat16;
+    uint32_t at = of.first_cluster;
+    if (at < FIRST_CLUSTER || at > last) {
+        *error = chain_of(of) + " starts out of range, at cluster " + num(at) +
+                 " (clusters are 2 to " + num(last) + ")";
+        return false;
+    }
+    std::vector<bool> seen(size_t{last} + 1);
+    for (;;) {
+        seen[at] = true;
+        out->push_back(at);
+        if (out->size() == need) return true;
+        const uint32_t next = link(at);
+        const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
+        const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+        if (next >= end_from) {
+            if (need == 0) return true;
+            *error = chain_of(of) + " ends after " + num(out->size()) +
+                     " clusters, too short for its " + num(of.size) + " bytes";
+            return false;
+        }
+        if (next == 0 || is_marker(next, FAT12_BAD, f16) || next >= reserved_from) {
+            *error = chain_of(of) + " ends early at cluster " + num(at) + ", which links to " +
+                     (next == 0                         ? "a free cluster"
+                      : is_marker(next, FAT12_BAD, f16) ? "a cluster marked bad"
+                                                        : "a reserved value");
+            return false;
+        }
+        if (next < FIRST_CLUSTER || next > last) {
+            *error = chain_of(of) + " runs out of range at cluster " + num(at) + ": it links to " +
+                     num(next) + ", beyond the last cluster " + num(last);
+            return false;
+        }
+        if (seen[next]) {
+            *error = chain_of(of) + " loops at cluster " + num(at) + ", which links back to " +
+                     num(next);
+            return false;
+        }
+        at = next;
+    }
+}
+
+bool FatVolume::cluster_runs(uint32_t cluster, uint64_t length, ByteRuns* out) const {
+    const uint64_t at =
+        start_ + layout_.data_at + uint64_t{cluster - FIRST_CLUSTER} * layout_.cluster_bytes();
+    ByteRuns pieces;
+    if (!view_->runs(at, length, &pieces)) return false;
+    for (const ByteRun& r : pieces)
+        append_run(*out, r);
+    return true;
+}
+
+bool FatVolume::file_runs(const Entry& file, ByteRuns* out, std::string* error) const {
+    out->clear();
+    if (file.size == 0) return true;
+    const uint64_t cb = layout_.cluster_bytes();
+    std::vector<uint32_t> clusters;
+    if (!chain(file, (file.size + cb - 1) / cb, &clusters, error)) return false;
+    uint64_t left = file.size;
+    for (uint32_t c : clusters) {
+        const uint64_t take = std::min(left, cb);
+        if (!cluster_runs(c, take, out)) {
+            *error = "cluster " + num(c) + " of " + shown_name(file.name) +
+                     " is not all in the image (a sector missing or stored short)";
+            return false;
+        }
+        left -= take;
+    }
+    return true;
+}
+
+namespace {
+
+// Adds the entries of a directory's bytes; false once the end-of-directory mark is met.
+bool add_entries(const std::vector<uint8_t>& bytes, std::vector<Entry>* out) {
+    for (size_t at = 0; at + ENTRY <= bytes.size(); at += ENTRY) {
+        const uint8_t* e = &bytes[at];
+        if (e[0] == END_OF_DIR) return false;
+        const uint8_t attr = e[ENTRY_ATTR];
+        if (e[0] == DELETED || e[0] == DOT || (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME ||
+            (attr & ATTR_LABEL) != 0)
+            continue;
+        Entry entry;
+        std::memcpy(entry.name, e, DOS_NAME);
+        if (entry.name[0] == STANDS_FOR_E5) entry.name[0] = DELETED;
+        entry.attributes = attr;
+        entry.first_cluster = le16(e + ENTRY_FIRST);
+        entry.size = le32(e + ENTRY_SIZE);
+        out->push_back(entry);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
+    out->clear();
+    std::vector<uint8_t> bytes(size_t{layout_.root_entries} * ENTRY);
+    if (!view_->read(*source_, start_ + layout_.root_at, bytes.size(), bytes.data())) {
+        *error = "the root folder is not all in the image";
+        return false;
+    }
+    add_entries(bytes, out);
+    return true;
+}
+
+bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
+    out->clear();
+    std::vector<uint32_t> clusters;
+    if (!chain(dir, 0, &clusters, error)) return false;
+    std::vector<uint8_t> bytes(layout_.cluster_bytes());
+    for (uint32_t c : clusters) {
+        ByteRuns pieces;
+        uint8_t* to = bytes.data();
+        bool held = cluster_runs(c, bytes.size(), &pieces);
+        for (const ByteRun& r : pieces) {
+            held = held && read_exact(*source_, r.offset, static_cast<size_t>(r.length), to);
+            to += r.length;
+        }
+        if (!held) {
+            *error = "cluster " + num(c) + " of the folder " + shown_name(dir.name) +
+                     " is not all in the image";
+            return false;
+        }
+        if (!add_entries(bytes, out)) break;
+    }
+    return true;
+}
+
+} // namespace disk

@@ -1,0 +1,73 @@
+// FAT12 and FAT16 as the PC-98 has them: the BPB, the first FAT, directories and the runs of a
+// file's bytes, with every link of a chain checked.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/byte_run.h"
+#include "disk/container.h"
+#include "disk/source.h"
+
+namespace disk {
+
+constexpr size_t DOS_NAME = 11; // 8 + 3 bytes, space-padded
+
+// Where the parts of a file system lie, in bytes from its first byte.
+struct Layout {
+    uint32_t sector_size = 0, cluster_sectors = 0, root_entries = 0;
+    uint64_t fat_at = 0, fat_bytes = 0, root_at = 0, data_at = 0, total_bytes = 0;
+    uint32_t clusters = 0; // valid cluster numbers are 2 .. clusters + 1
+    bool fat16 = false;
+    uint64_t cluster_bytes() const { return uint64_t{sector_size} * cluster_sectors; }
+};
+
+constexpr size_t BPB_BYTES = 0x24; // the BPB fields this reader uses lie before this offset
+
+// The layout a boot sector's BPB gives; false with what cannot be right.
+bool parse_bpb(const uint8_t* boot, Layout* layout, std::string* error);
+
+// A directory entry that names a file or a folder (deleted, label and long-name entries and
+// "." and ".." are never listed).
+struct Entry {
+    uint8_t name[DOS_NAME];
+    uint8_t attributes = 0;
+    uint16_t first_cluster = 0;
+    uint32_t size = 0;
+    bool folder() const;
+};
+
+// The 11 directory bytes of a name given as Shift-JIS bytes ("savedata.zv"): ASCII letters
+// upper-cased, other bytes (and every second byte of a double-byte character) kept exactly;
+// false when it is no 8.3 name.
+bool dos_name(const std::string& name, uint8_t out[DOS_NAME]);
+// The name as DOS shows it: "SAVEDATA.ZV"; control bytes shown as '?'.
+std::string shown_name(const uint8_t name[DOS_NAME]);
+
+class FatVolume {
+  public:
+    // Open the file system whose first byte is disk byte `start`; a floppy whose BPB is
+    // unusable is read with its format's standard layout when its FAT confirms the format.
+    bool open(const Source& source, const Disk& disk, uint64_t start, std::string* error);
+    const Layout& layout() const { return layout_; }
+
+    bool root(std::vector<Entry>* out, std::string* error) const;
+    bool folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
+    // The image runs of the file's bytes, in order, trimmed to its size.
+    bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
+
+  private:
+    uint32_t link(uint32_t cluster) const;
+    // The chain from `first`: `need` clusters, or up to its end when need is 0.
+    bool chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
+               std::string* error) const;
+    bool cluster_runs(uint32_t cluster, uint64_t length, ByteRuns* out) const;
+
+    const Source* source_ = nullptr;
+    const SectorView* view_ = nullptr;
+    uint64_t start_ = 0;
+    Layout layout_;
+    std::vector<uint8_t> fat_;
+};
+
+} // namespace disk

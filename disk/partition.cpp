@@ -1,0 +1,140 @@
+#include "disk/partition.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "disk/fat.h"
+#include "disk/le.h"
+
+namespace disk {
+
+namespace {
+
+constexpr size_t ENTRY = 32, MAX_ENTRIES = 16;
+constexpr size_t MID = 0x00, SID = 0x01, START_SECTOR = 0x08, START_HEAD = 0x09,
+                 START_CYLINDER = 0x0A, USED_FIELDS_END = 0x10;
+constexpr uint8_t SYSTEM_MASK = 0x7F;
+constexpr uint8_t DOS_MID_FIRST = 0x20, DOS_MID_LAST = 0x2F;
+constexpr uint8_t DOS_SIDS[] = {0x01, 0x11, 0x21}; // FAT12, FAT16 < 32 MB, FAT16
+
+// A raw hard disk does not store its geometry: the sector sizes and the heads and sectors per
+// track of the PC-98's SASI, IDE and SCSI disks are tried in turn.
+constexpr uint32_t RAW_SECTOR_SIZES[] = {512, 256};
+constexpr uint32_t RAW_HEADS[] = {8, 16, 4, 6, 15, 2};
+constexpr uint32_t RAW_SECTORS[] = {17, 33, 25, 32, 63, 26, 8, 16};
+
+struct Start {
+    size_t index; // 0-based entry
+    uint32_t cylinder, head, sector;
+};
+
+std::string num(uint64_t v) {
+    return std::to_string(v);
+}
+std::string partition_name(size_t index) {
+    return "partition " + num(index + 1);
+}
+
+bool is_dos(const uint8_t* e) {
+    uint8_t mid = e[MID] & SYSTEM_MASK, sid = e[SID] & SYSTEM_MASK;
+    return (mid >= DOS_MID_FIRST && mid <= DOS_MID_LAST) ||
+           std::find(std::begin(DOS_SIDS), std::end(DOS_SIDS), sid) != std::end(DOS_SIDS);
+}
+
+// The MS-DOS entries of the table in physical sector 1; other systems' entries are passed by.
+std::vector<Start> dos_entries(const Source& s, const Disk& d, uint32_t sector_size) {
+    std::vector<Start> out;
+    const size_t count = std::min<size_t>(MAX_ENTRIES, sector_size / ENTRY);
+    std::vector<uint8_t> table(count * ENTRY);
+    if (!d.view.read(s, sector_size, table.size(), table.data())) return out;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* e = &table[i * ENTRY];
+        bool used = std::any_of(e, e + USED_FIELDS_END, [](uint8_t b) { return b != 0; });
+        if (used && is_dos(e))
+            out.push_back({i, le16(e + START_CYLINDER), e[START_HEAD], e[START_SECTOR]});
+    }
+    return out;
+}
+
+bool holds_fat(const Source& s, const Disk& d, uint64_t at) {
+    uint8_t boot[BPB_BYTES];
+    Layout layout;
+    std::string ignored;
+    return d.view.read(s, at, sizeof boot, boot) && parse_bpb(boot, &layout, &ignored);
+}
+
+uint64_t start_byte(const Start& p, uint64_t heads, uint64_t sectors, uint64_t sector_size) {
+    return ((p.cylinder * heads + p.head) * sectors + p.sector) * sector_size;
+}
+
+// Partitions of a disk whose geometry the container gives.
+void known_geometry(const Disk& d, const std::vector<Start>& starts, std::vector<VolumeAt>* out,
+                    std::vector<std::string>* problems) {
+    for (const Start& p : starts) {
+        if (p.head >= d.heads || p.sector >= d.sectors || p.cylinder >= d.cylinders) {
+            problems->push_back(partition_name(p.index) + " starts at cylinder " + num(p.cylinder) +
+                                ", head " + num(p.head) + ", sector " + num(p.sector) +
+                                ", outside the disk's " + num(d.cylinders) + " cylinders, " +
+                                num(d.heads) + " heads and " + num(d.sectors) + " sectors");
+            continue;
+        }
+        out->push_back({partition_name(p.index), start_byte(p, d.heads, d.sectors, d.sector_size)});
+    }
+}
+
+// Partitions of a raw hard disk: the first geometry under which every MS-DOS partition begins
+// with a FAT boot sector.
+bool guessed_geometry(const Source& s, const Disk& d, std::vector<VolumeAt>* out) {
+    for (uint32_t ss : RAW_SECTOR_SIZES) {
+        std::vector<Start> starts = dos_entries(s, d, ss);
+        if (starts.empty()) continue;
+        for (uint32_t heads : RAW_HEADS)
+            for (uint32_t spt : RAW_SECTORS) {
+                bool all = std::all_of(starts.begin(), starts.end(), [&](const Start& p) {
+                    return p.head < heads && p.sector < spt &&
+                           holds_fat(s, d, start_byte(p, heads, spt, ss));
+                });
+                if (!all) continue;
+                for (const Start& p : starts)
+                    out->push_back({partition_name(p.index), start_byte(p, heads, spt, ss)});
+                return true;
+            }
+    }
+    return false;
+}
+
+} // namespace
+
+bool find_volumes(const Source& s, const Disk& d, std::vector<VolumeAt>* out,
+                  std::vector<std::string>* problems, std::string* error) {
+    out->clear();
+    if (d.floppy) {
+        out->push_back({"", 0});
+        return true;
+    }
+    if (d.sector_size != 0) {
+        known_geometry(d, dos_entries(s, d, d.sector_size), out, problems);
+    } else if (holds_fat(s, d, 0)) {
+        out->push_back({"", 0}); // a bare FAT volume
+        return true;
+    } else {
+        guessed_geometry(s, d, out);
+    }
+    if (!out->empty() || !problems->empty()) return true;
+    if (holds_fat(s, d, 0)) { // a hard disk formatted without partitions
+        out->push_back({"", 0});
+        return true;
+    }
+    if (d.sector_size != 0)
+        *error = "the " + d.kind + " holds no MS-DOS partition and no FAT boot sector at its start";
+    else if (d.kind == "raw hard-disk image")
+        *error = "no geometry of the usual hard disks puts a FAT boot sector at the start of the "
+                 "partitions of this raw hard-disk image";
+    else
+        *error = "not a disk image zvedit reads: no container header it knows, no PC-98 "
+                 "partition table, no FAT boot sector, and " +
+                 num(s.size) + " bytes is no floppy size";
+    return false;
+}
+
+} // namespace disk

@@ -1,0 +1,138 @@
+#include "disk/search.h"
+
+#include <array>
+#include <cstring>
+#include <set>
+
+#include "disk/container.h"
+#include "disk/fat.h"
+#include "disk/partition.h"
+
+namespace disk {
+
+namespace {
+
+constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
+
+struct Walk {
+    const FatVolume& fat;
+    const std::string& volume;
+    const std::vector<std::array<uint8_t, DOS_NAME>>& wanted;
+    SearchResult* out;
+    std::set<uint16_t> visited; // first clusters of the folders walked: a folder entered twice
+                                // (a damaged tree that loops) is walked once
+};
+
+std::string in_volume(const std::string& volume, const std::string& what) {
+    return volume.empty() ? what : volume + ": " + what;
+}
+
+std::string child_path(const std::string& parent, const Entry& e) {
+    return (parent == "/" ? "" : parent) + "/" + shown_name(e.name);
+}
+
+// Notes the wanted files the folder holds; a folder that holds none is noted only when asked
+// for (a path given).
+void look_in(Walk& w, const std::string& path, const std::vector<Entry>& entries,
+             bool asked_for = false) {
+    FolderFound found{w.volume, path, std::vector<FileFound>(w.wanted.size()), ""};
+    for (const Entry& e : entries) {
+        if (e.folder()) continue;
+        for (size_t k = 0; k < w.wanted.size(); ++k) {
+            if (found.files[k].present || std::memcmp(e.name, w.wanted[k].data(), DOS_NAME) != 0)
+                continue;
+            FileFound& f = found.files[k];
+            f.present = true;
+            f.size = e.size;
+            std::string error;
+            if (!w.fat.file_runs(e, &f.runs, &error) && found.error.empty())
+                found.error = in_volume(w.volume, error);
+        }
+    }
+    if (asked_for || found.present() > 0) w.out->folders.push_back(std::move(found));
+}
+
+void walk(Walk& w, const std::string& path, const std::vector<Entry>& entries, size_t depth) {
+    look_in(w, path, entries);
+    if (depth == MAX_DEPTH) return;
+    for (const Entry& e : entries) {
+        if (!e.folder() || !w.visited.insert(e.first_cluster).second) continue;
+        std::vector<Entry> inner;
+        std::string error;
+        if (!w.fat.folder(e, &inner, &error)) {
+            w.out->problems.push_back(in_volume(w.volume, child_path(path, e) + ": " + error));
+            continue;
+        }
+        walk(w, child_path(path, e), inner, depth + 1);
+    }
+}
+
+// Follows the path from the root; false when a component is no folder of this volume.
+bool follow(Walk& w, const std::vector<std::string>& path, std::vector<Entry>* entries,
+            std::string* shown) {
+    *shown = "/";
+    for (const std::string& part : path) {
+        uint8_t name[DOS_NAME];
+        if (!dos_name(part, name)) return false;
+        const Entry* next = nullptr;
+        for (const Entry& e : *entries)
+            if (e.folder() && std::memcmp(e.name, name, DOS_NAME) == 0) next = &e;
+        if (next == nullptr) return false;
+        Entry dir = *next;
+        *shown = child_path(*shown, dir);
+        std::string error;
+        if (!w.fat.folder(dir, entries, &error)) {
+            w.out->problems.push_back(in_volume(w.volume, *shown + ": " + error));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+size_t FolderFound::present() const {
+    size_t n = 0;
+    for (const FileFound& f : files)
+        n += f.present ? 1 : 0;
+    return n;
+}
+
+std::string place_name(const std::string& volume, const std::string& path) {
+    return in_volume(volume, path);
+}
+
+bool search_image(const Source& source, const std::vector<std::string>& names,
+                  const std::vector<std::string>* path, SearchResult* out, std::string* error) {
+    *out = SearchResult{};
+    std::vector<std::array<uint8_t, DOS_NAME>> wanted(names.size());
+    for (size_t k = 0; k < names.size(); ++k)
+        if (!dos_name(names[k], wanted[k].data())) {
+            *error = names[k] + " is no DOS file name";
+            return false;
+        }
+    Disk disk;
+    if (!recognise(source, &disk, error)) return false;
+    out->kind = disk.kind;
+    std::vector<VolumeAt> volumes;
+    if (!find_volumes(source, disk, &volumes, &out->problems, error)) return false;
+    for (const VolumeAt& v : volumes) {
+        FatVolume fat;
+        std::string problem;
+        std::vector<Entry> entries;
+        if (!fat.open(source, disk, v.start, &problem) || !fat.root(&entries, &problem)) {
+            out->problems.push_back(in_volume(v.name, problem));
+            continue;
+        }
+        Walk w{fat, v.name, wanted, out, {}};
+        if (path == nullptr) {
+            walk(w, "/", entries, 0);
+            continue;
+        }
+        std::string shown;
+        if (follow(w, *path, &entries, &shown)) look_in(w, shown, entries, true);
+    }
+    return true;
+}
+
+} // namespace disk

@@ -1,0 +1,7 @@
+// Seed images for fuzz_image: a small FAT12 volume of 256-byte sectors holding a folder with
+// the two game files (one of them in two pieces), a label, a long-name and a deleted entry,
+// bare and in each container and partition table the reader knows.
+#pragma once
+#include <filesystem>
+
+void write_image_seeds(const std::filesystem::path& folder);

@@ -1,0 +1,41 @@
+// Where the editor's two files are: a folder, or a folder inside a disk image (a floppy or
+// hard-disk image of a PC-98 emulator), with the runs of their bytes in the image.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/byte_run.h"
+
+struct Place {
+    bool in_image = false; // false: a folder (set_file_folder(folder) as today)
+    std::string folder;    // the folder, when not an image
+    std::string image;     // the image path, when in an image
+    std::string where;     // for messages: "game.hdi: partition 1: /GAMES/ZORVAN"
+    ByteRuns save_runs;
+    uint64_t save_size = 0;
+    bool font_found = false;
+    ByteRuns font_runs;
+    uint64_t font_size = 0;
+};
+
+// Resolve PLACE (and the optional path inside an image): false with the lines to print, each
+// ending in a newline. No PLACE (nullptr): the current folder.
+bool find_place(const char* place, const char* path_in_image, Place* out, std::string* error);
+
+// The place the editor opens its files in; set before it runs. Until then: the file folder.
+void use_place(const Place& place);
+const Place& place_in_use();
+
+// Hand the font loader the font's bytes, read from the image of the place in use (or nothing,
+// for a folder: it opens the file as ever). false with one line in *error.
+bool read_place_font(std::string* error);
+// Open the save inside the image of the place in use as `save`, the store's medium over the
+// save's runs. false with one line in *error.
+bool open_place_save(std::string* error);
+
+// The save's bytes in the image are still what this editor last read or stored there: an
+// emulator that holds the disk may have written it meanwhile. Always true for a plain save.
+bool image_save_as_known();
+// Note bytes this editor has just stored at the save's offset `at`.
+void note_image_store(uint64_t at, const uint8_t* bytes, size_t length);

@@ -1,0 +1,49 @@
+#include "save/store_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+const StoreCalls REAL_STORE_CALLS = {::pwrite, ::write, ::fsync, ::unlink, ::rename};
+StoreCalls store_calls = REAL_STORE_CALLS;
+
+bool sync_fd(int fd) {
+    return store_calls.fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+bool pwrite_all(int fd, const void* bytes, size_t size, off_t at) {
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        ssize_t n = store_calls.pwrite(fd, p, size, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+bool write_all(int fd, const void* bytes, size_t size) {
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        ssize_t n = store_calls.write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool sync_folder_of(const char* path) {
+    std::string folder = path;
+    size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = sync_fd(fd);
+    close(fd);
+    return synced;
+}

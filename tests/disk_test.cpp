@@ -1,0 +1,561 @@
+// Disk images: the save and the font found in every container and file system layout, their
+// bytes where mtools and floptool find them, damaged images refused with one line each, and
+// names matched as DOS matches them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "disk/fat.h"
+#include "disk/search.h"
+#include "disk_cases.h"
+
+namespace {
+
+using wrap::Bytes;
+using zvtest::ContainerCase;
+using zvtest::GameFiles;
+using zvtest::HD_IDE;
+using zvtest::HD_SASI;
+using zvtest::ScratchDir;
+using zvtest::sh;
+using zvtest::shq;
+
+const std::vector<std::string> GAME_NAMES = {"SAVEDATA.ZV", "FONT.ZV"};
+
+// The bytes the runs point at.
+Bytes gather(const Bytes& image, const ByteRuns& runs) {
+    Bytes out;
+    for (const ByteRun& r : runs) {
+        if (r.offset > image.size() || r.length > image.size() - r.offset) return {};
+        out.insert(out.end(), image.begin() + static_cast<long>(r.offset),
+                   image.begin() + static_cast<long>(r.offset + r.length));
+    }
+    return out;
+}
+
+struct Searched {
+    bool ok = false;
+    std::string error;
+    disk::SearchResult result;
+    uint64_t bytes_read = 0;
+};
+
+Searched search_file(const std::string& path, const std::vector<std::string>* in = nullptr) {
+    Searched s;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return s;
+    disk::Source src = disk::file_source(fd, static_cast<uint64_t>(st.st_size), &s.bytes_read);
+    s.ok = disk::search_image(src, GAME_NAMES, in, &s.result, &s.error);
+    close(fd);
+    return s;
+}
+
+class Containers : public ::testing::TestWithParam<ContainerCase> {};
+
+// The one folder holding both files is found, and the runs hold exactly the files' bytes.
+TEST_P(Containers, FindsBothFilesWithTheirBytes) {
+    const ContainerCase& c = GetParam();
+    ScratchDir dir;
+    GameFiles files;
+    const std::string path = dir.file("image");
+    ASSERT_TRUE(c.make(dir, path, files)) << "a tool failed making " << c.name;
+    Searched s = search_file(path);
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.result.kind, c.kind);
+    EXPECT_TRUE(s.result.problems.empty()) << s.result.problems.front();
+    ASSERT_EQ(s.result.folders.size(), 1u);
+    const disk::FolderFound& f = s.result.folders[0];
+    EXPECT_EQ(f.volume, c.volume);
+    EXPECT_EQ(f.path, "/GAMES/ZORVAN");
+    EXPECT_EQ(f.error, "");
+    ASSERT_EQ(f.present(), 2u);
+    const Bytes image = zvtest::read_file(path);
+    EXPECT_EQ(f.files[0].size, files.save.size());
+    EXPECT_EQ(gather(image, f.files[0].runs), files.save);
+    EXPECT_EQ(gather(image, f.files[1].runs), files.font);
+    EXPECT_GT(f.files[0].runs.size(), 1u) << "the fixture's save should be fragmented";
+    // mtools finds the same save at the offset where the layouts put the FAT in the file (D88
+    // and NFD, whose sectors lie apart, are checked through floptool below).
+    if (c.fat_offset >= 0) {
+        ASSERT_EQ(sh("mcopy -n -i " + zvtest::at_offset(path, static_cast<uint64_t>(c.fat_offset)) +
+                     " ::GAMES/ZORVAN/SAVEDATA.ZV " + shq(dir.file("out.bin"))),
+                  0);
+        EXPECT_EQ(zvtest::read_file(dir.file("out.bin")), files.save);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, Containers, ::testing::ValuesIn(zvtest::container_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The containers floptool reads, each converted back to the raw 2HD dump that was wrapped:
+// the wrappers follow the layouts, so what the reader finds in them is what a real one holds.
+struct FloptoolCase {
+    const char* name;
+    const char* format;
+    Bytes (*wrap_raw)(const Bytes& raw);
+};
+const FloptoolCase floptool_cases[] = {
+    {"fdi", "pc98_fdi",
+     [](const Bytes& r) { return wrap::fdi(r, wrap::FLOPPY_2HD, wrap::FDI_2HD); }},
+    {"d88_scrambled", "d88",
+     [](const Bytes& r) { return wrap::d88(r, wrap::FLOPPY_2HD, wrap::D88_2HD, true); }},
+    {"nfd", "nfd", [](const Bytes& r) { return wrap::nfd(r, wrap::FLOPPY_2HD); }},
+    {"dim", "dim", [](const Bytes& r) { return wrap::dim(r, 0); }},
+};
+
+class Floptool : public ::testing::TestWithParam<FloptoolCase> {};
+
+TEST_P(Floptool, ConvertsTheWrappedDiskBackToTheRawDump) {
+    ScratchDir dir;
+    GameFiles files;
+    const std::string raw = dir.file("floppy.raw"), path = dir.file("image");
+    ASSERT_TRUE(zvtest::format_2hd(raw) && zvtest::populate(dir, shq(raw), files));
+    zvtest::write_file(path, GetParam().wrap_raw(zvtest::read_file(raw)));
+    const std::string back = dir.file("back.hdm");
+    ASSERT_EQ(sh("floptool flopconvert " + std::string(GetParam().format) + " pc98 " + shq(path) +
+                 " " + shq(back)),
+              0);
+    EXPECT_EQ(zvtest::read_file(back), zvtest::read_file(raw));
+    ASSERT_EQ(
+        sh("mcopy -n -i " + shq(back) + " ::GAMES/ZORVAN/SAVEDATA.ZV " + shq(dir.file("out"))), 0);
+    EXPECT_EQ(zvtest::read_file(dir.file("out")), files.save);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, Floptool, ::testing::ValuesIn(floptool_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The clusters of a file as mshowfat lists them ("<9-13> <19-365>").
+std::vector<uint32_t> clusters_of(const std::string& image, const std::string& file) {
+    std::string cmd = "MTOOLS_SKIP_CHECK=1 mshowfat -i " + image + " ::" + file;
+    std::vector<uint32_t> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    char text[4096] = {};
+    size_t n = std::fread(text, 1, sizeof text - 1, p);
+    pclose(p);
+    std::string s(text, n);
+    for (size_t at = s.find('<'); at != std::string::npos; at = s.find('<', at + 1)) {
+        unsigned long from = std::stoul(s.substr(at + 1));
+        size_t dash = s.find_first_of("->", at + 1);
+        unsigned long to = s[dash] == '-' ? std::stoul(s.substr(dash + 1)) : from;
+        for (unsigned long c = from; c <= to; ++c)
+            out.push_back(static_cast<uint32_t>(c));
+    }
+    return out;
+}
+
+void put_fat12(Bytes& b, size_t fat_at, uint32_t n, uint32_t v) {
+    uint8_t* p = &b[fat_at + n + n / 2];
+    if (n & 1) {
+        p[0] = static_cast<uint8_t>((p[0] & 0x0F) | (v << 4));
+        p[1] = static_cast<uint8_t>(v >> 4);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>((p[1] & 0xF0) | ((v >> 8) & 0x0F));
+    }
+}
+void put16(Bytes& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(Bytes& b, size_t at, uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+// Where the 11 bytes of a directory entry's name lie in the image.
+size_t entry_at(const Bytes& b, const char* name11) {
+    const auto* name = reinterpret_cast<const uint8_t*>(name11);
+    auto it = std::search(b.begin(), b.end(), name, name + disk::DOS_NAME);
+    return it == b.end() ? 0 : static_cast<size_t>(it - b.begin());
+}
+
+// The 2HD floppy of the fixture and an HDI made the same way, each with the save's clusters.
+struct BadBase {
+    Bytes image;
+    std::vector<uint32_t> save_clusters, folder_clusters;
+};
+
+constexpr size_t FLOPPY_FAT = 0x400;          // 2HD: the FAT after the boot sector
+constexpr size_t HDI_PART = 4096 + 136 * 512; // the partition in the file
+constexpr size_t HDI_FAT = HDI_PART + 1024;   // its FAT after the boot sector
+constexpr uint32_t FLOPPY_LAST = 1222, HDI_HEADER_DATA = 300 * 8 * 17 * 512;
+
+BadBase floppy_base(const ScratchDir& dir) {
+    GameFiles files;
+    BadBase b;
+    const std::string raw = dir.file("base.hdm");
+    if (!zvtest::format_2hd(raw) || !zvtest::populate(dir, shq(raw), files)) return b;
+    b.save_clusters = clusters_of(shq(raw), "GAMES/ZORVAN/SAVEDATA.ZV");
+    b.folder_clusters = clusters_of(shq(raw), "GAMES/ZORVAN");
+    b.image = zvtest::read_file(raw);
+    return b;
+}
+
+BadBase hdi_base(const ScratchDir& dir) {
+    GameFiles files;
+    BadBase b;
+    Bytes disk = zvtest::hard_disk(dir, HD_IDE, 1024, files);
+    if (disk.empty()) return b;
+    b.save_clusters =
+        clusters_of(zvtest::at_offset(dir.file("disk.raw"), 136 * 512), "GAMES/ZORVAN/SAVEDATA.ZV");
+    b.image = wrap::hdi(disk, HD_IDE);
+    return b;
+}
+
+struct BadCase {
+    const char* name;
+    bool hard; // on the HDI, else on the 2HD floppy
+    // Damages the image; returns the one line the search must give.
+    std::string (*damage)(BadBase& b);
+};
+
+std::string n(uint64_t v) {
+    return std::to_string(v);
+}
+
+const BadCase bad_cases[] = {
+    {"unknown_container", false,
+     [](BadBase& b) {
+         b.image.assign(1000, 0x11);
+         return std::string(
+             "not a disk image zvedit reads: no container header it knows, no PC-98 "
+             "partition table, no FAT boot sector, and 1000 bytes is no floppy size");
+     }},
+    {"save_chain_loops", false,
+     [](BadBase& b) {
+         const auto& c = b.save_clusters;
+         put_fat12(b.image, FLOPPY_FAT, c[5], c[2]);
+         return "the FAT chain of SAVEDATA.ZV loops at cluster " + n(c[5]) +
+                ", which links back to " + n(c[2]);
+     }},
+    {"save_chain_links_to_free", false,
+     [](BadBase& b) {
+         put_fat12(b.image, FLOPPY_FAT, b.save_clusters[3], 0);
+         return "the FAT chain of SAVEDATA.ZV ends early at cluster " + n(b.save_clusters[3]) +
+                ", which links to a free cluster";
+     }},
+    {"save_chain_links_to_bad", false,
+     [](BadBase& b) {
+         put_fat12(b.image, FLOPPY_FAT, b.save_clusters[3], 0xFF7);
+         return "the FAT chain of SAVEDATA.ZV ends early at cluster " + n(b.save_clusters[3]) +
+                ", which links to a cluster marked bad";
+     }},
+    {"save_chain_out_of_range", false,
+     [](BadBase& b) {
+         put_fat12(b.image, FLOPPY_FAT, b.save_clusters[3], 1300);
+         return "the FAT chain of SAVEDATA.ZV runs out of range at cluster " +
+                n(b.save_clusters[3]) + ": it links to 1300, beyond the last cluster " +
+                n(FLOPPY_LAST);
+     }},
+    {"save_chain_shorter_than_size", false,
+     [](BadBase& b) {
+         put_fat12(b.image, FLOPPY_FAT, b.save_clusters[10], 0xFFF);
+         return std::string(
+             "the FAT chain of SAVEDATA.ZV ends after 11 clusters, too short for its "
+             "359972 bytes");
+     }},
+    {"save_starts_at_cluster_0", false,
+     [](BadBase& b) {
+         put16(b.image, entry_at(b.image, "SAVEDATAZV ") + 0x1A, 0);
+         return std::string("the FAT chain of SAVEDATA.ZV starts out of range, at cluster 0 "
+                            "(clusters are 2 to 1222)");
+     }},
+    {"folder_chain_loops", false,
+     [](BadBase& b) {
+         uint32_t c = b.folder_clusters[0];
+         put_fat12(b.image, FLOPPY_FAT, c, c);
+         return "/GAMES/ZORVAN: the FAT chain of the folder ZORVAN loops at cluster " + n(c) +
+                ", which links back to " + n(c);
+     }},
+    {"floppy_cut_short", false,
+     [](BadBase& b) {
+         b.image.resize(1000000);
+         return std::string("the file system claims 1261568 bytes, but the image holds only "
+                            "1000000 from its start");
+     }},
+    {"floppy_bpb_and_fat_wrong", false,
+     [](BadBase& b) {
+         std::fill(b.image.begin() + 0x0B, b.image.begin() + 0x20, 0);
+         b.image[FLOPPY_FAT] = 0xF0; // not the 2HD media byte: the standard layout is not taken
+         return std::string("the boot sector's BPB cannot be right: 0 bytes per sector");
+     }},
+    {"hdi_chain_loops", true,
+     [](BadBase& b) {
+         const auto& c = b.save_clusters;
+         put16(b.image, HDI_FAT + 2 * c[40], c[7]);
+         return "partition 1: the FAT chain of SAVEDATA.ZV loops at cluster " + n(c[40]) +
+                ", which links back to " + n(c[7]);
+     }},
+    {"hdi_bpb_sector_size", true,
+     [](BadBase& b) {
+         put16(b.image, HDI_PART + 0x0B, 300);
+         return std::string(
+             "partition 1: the boot sector's BPB cannot be right: 300 bytes per sector");
+     }},
+    {"hdi_bpb_fat_too_small", true,
+     [](BadBase& b) {
+         put16(b.image, HDI_PART + 0x16, 2);
+         // 20332 sectors less 1 reserved, 2 FATs of 2 and 32 of root folder
+         return std::string("partition 1: the boot sector's BPB cannot be right: a FAT of 2 "
+                            "sectors cannot hold 20295 clusters");
+     }},
+    {"hdi_partition_outside_disk", true,
+     [](BadBase& b) {
+         put16(b.image, 4096 + 512 + 0x0A, 900);
+         return std::string("partition 1 starts at cylinder 900, head 0, sector 0, outside the "
+                            "disk's 300 cylinders, 8 heads and 17 sectors");
+     }},
+    {"hdi_cut_short", true,
+     [](BadBase& b) {
+         b.image.resize(b.image.size() / 2);
+         return "the HDI hard-disk image's header says " + n(HDI_HEADER_DATA) +
+                " bytes of sectors from offset 4096, but the file is only " + n(b.image.size()) +
+                " bytes long";
+     }},
+    {"d88_disk_size_beyond_file", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put32(b.image, 0x1C, static_cast<uint32_t>(b.image.size() + 1000));
+         return "the D88 header says the disk is " + n(b.image.size() + 1000) +
+                " bytes, but the file is only " + n(b.image.size()) + " bytes long";
+     }},
+    {"d88_track_beyond_disk", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put32(b.image, 0x20 + 4 * 5, static_cast<uint32_t>(b.image.size() + 16));
+         return "D88 track 5 starts at " + n(b.image.size() + 16) + ", beyond the disk's " +
+                n(b.image.size()) + " bytes";
+     }},
+    {"d88_record_past_track", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put16(b.image, 0x2B0 + 0xE, 0xF000);
+         return std::string("D88 track 0: the sector record at 688 runs past the end of its track");
+     }},
+    {"nfd_revision_1", false,
+     [](BadBase& b) {
+         b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
+         b.image[13] = '1';
+         return std::string(
+             "NFD revision 1 images are not supported; convert it to revision 0 or D88");
+     }},
+    {"nfd_header_size", false,
+     [](BadBase& b) {
+         b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
+         put32(b.image, 0x110, 0xFFFFFFFF);
+         return "the NFD header size 4294967295 cannot be right for a file of " +
+                n(b.image.size()) + " bytes";
+     }},
+    {"nfd_data_beyond_file", false,
+     [](BadBase& b) {
+         b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
+         b.image.resize(b.image.size() - 1);
+         return "the NFD sector map places data up to byte " + n(b.image.size() + 1) +
+                ", but the file is only " + n(b.image.size()) + " bytes long";
+     }},
+};
+
+// The lines a search gives: its error, or the problems and the unreadable files it met.
+std::vector<std::string> lines_of(const Searched& s) {
+    if (!s.ok) return {s.error};
+    std::vector<std::string> out = s.result.problems;
+    for (const disk::FolderFound& f : s.result.folders)
+        if (!f.error.empty()) out.push_back(f.error);
+    return out;
+}
+
+class BadImages : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadImages, GiveOneLineSayingWhatAndWhere) {
+    ScratchDir dir;
+    BadBase base = GetParam().hard ? hdi_base(dir) : floppy_base(dir);
+    ASSERT_FALSE(base.image.empty());
+    ASSERT_GT(base.save_clusters.size(), 40u);
+    const std::string want = GetParam().damage(base);
+    zvtest::write_file(dir.file("bad.img"), base.image);
+    Searched s = search_file(dir.file("bad.img"));
+    EXPECT_EQ(lines_of(s), std::vector<std::string>{want});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, BadImages, ::testing::ValuesIn(bad_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Names as DOS stores them: ASCII letters upper-cased, Shift-JIS second bytes kept.
+TEST(DosName, ElevenBytesAsADirectoryHoldsThem) {
+    struct Case {
+        const char* name;
+        const char* stored; // nullptr: no 8.3 name
+    };
+    const Case cases[] = {
+        {"savedata.zv", "SAVEDATAZV "},
+        {"SaveData.Zv", "SAVEDATAZV "},
+        {"GAMES", "GAMES      "},
+        {"\x83\x61\x83\x5c", "\x83\x61\x83\x5c       "}, // ヂソ: 0x61 and 0x5C are second bytes
+        {"a\x83\x61.z\x83\x61", "A\x83\x61     Z\x83\x61"}, // mixed, in name and extension
+        {"\xb6\xde", "\xb6\xde         "},                  // half-width katakana: single bytes
+        {"TOOLONGNAME", nullptr},
+        {"NAME.LONG", nullptr},
+        {"A.B.C", nullptr},
+        {".", nullptr},
+        {"", nullptr},
+        {"NAME.", nullptr},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[disk::DOS_NAME];
+        bool ok = disk::dos_name(c.name, out);
+        EXPECT_EQ(ok, c.stored != nullptr) << c.name;
+        if (!ok || c.stored == nullptr) continue;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), disk::DOS_NAME), c.stored) << c.name;
+    }
+}
+
+// A damaged entry's control bytes are shown as '?', so that every message stays one line.
+TEST(DosName, ShownWithoutControlBytes) {
+    const uint8_t name[disk::DOS_NAME] = {'A', '\n', 'B', ' ', ' ', ' ', ' ', ' ', 'Z', 0x7F, ' '};
+    EXPECT_EQ(disk::shown_name(name), "A?B.Z?");
+}
+
+// A 2HD floppy populated by the fixture, then changed by mtools commands and byte patches.
+class FloppySearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(zvtest::format_2hd(raw) && zvtest::populate(dir, shq(raw), files));
+    }
+    bool copy_both_to(const std::string& folder) {
+        return sh("mmd -i " + shq(raw) + " ::" + folder) == 0 &&
+               sh("mcopy -i " + shq(raw) + " " + shq(dir.file("SAVEDATA.ZV")) + " ::" + folder) ==
+                   0 &&
+               sh("mcopy -i " + shq(raw) + " " + shq(dir.file("FONT.ZV")) + " ::" + folder) == 0;
+    }
+    // Folders that hold both files, as "volume: path".
+    std::vector<std::string> both(const Searched& s) {
+        std::vector<std::string> out;
+        for (const disk::FolderFound& f : s.result.folders)
+            if (f.present() == 2) out.push_back(disk::place_name(f.volume, f.path));
+        return out;
+    }
+    void rename_entry(const char* from11, const char* to11) {
+        Bytes b = zvtest::read_file(raw);
+        size_t at = entry_at(b, from11);
+        ASSERT_NE(at, 0u);
+        std::copy(to11, to11 + disk::DOS_NAME, b.begin() + static_cast<long>(at));
+        zvtest::write_file(raw, b);
+    }
+    ScratchDir dir;
+    GameFiles files;
+    std::string raw = dir.file("floppy.hdm");
+};
+
+TEST_F(FloppySearch, EveryFolderHoldingBothIsListed) {
+    ASSERT_TRUE(copy_both_to("BACKUP"));
+    Searched s = search_file(raw);
+    EXPECT_EQ(both(s), (std::vector<std::string>{"/GAMES/ZORVAN", "/BACKUP"}));
+}
+
+TEST_F(FloppySearch, APathPicksItsFolderOnly) {
+    ASSERT_TRUE(copy_both_to("BACKUP"));
+    const std::vector<std::string> path = {"games", "Zorvan"};
+    EXPECT_EQ(both(search_file(raw, &path)), std::vector<std::string>{"/GAMES/ZORVAN"});
+    const std::vector<std::string> missing = {"GAMES", "NONE"};
+    EXPECT_TRUE(search_file(raw, &missing).result.folders.empty());
+}
+
+// Deleted entries, a volume label spelled like the save and long-name entries are no files.
+TEST_F(FloppySearch, DeletedLabelAndLongNameEntriesAreSkipped) {
+    ASSERT_TRUE(copy_both_to("OLD"));
+    ASSERT_EQ(sh("mdel -i " + shq(raw) + " ::OLD/SAVEDATA.ZV"), 0);
+    ASSERT_EQ(sh("mlabel -i " + shq(raw) + " ::SAVEDATAZV"), 0);
+    ASSERT_EQ(sh("mcopy -i " + shq(raw) + " " + shq(dir.file("FONT.ZV")) + " ::FONT.ZV"), 0);
+    ASSERT_EQ(
+        sh("mcopy -i " + shq(raw) + " " + shq(dir.file("SAVEDATA.ZV")) + " '::Long Save Name.dat'"),
+        0);
+    Searched s = search_file(raw);
+    EXPECT_EQ(both(s), std::vector<std::string>{"/GAMES/ZORVAN"});
+    EXPECT_TRUE(s.result.problems.empty());
+}
+
+// Folder names in Shift-JIS match byte for byte: a second byte that looks like a lower-case
+// letter is not upper-cased, and a first byte 0xE5 stored as 0x05 matches 0xE5.
+TEST_F(FloppySearch, ShiftJisNamesMatchByteForByte) {
+    rename_entry("ZORVAN     ", "\x83\x61\x83\x5c       ");
+    const std::vector<std::string> right = {"GAMES", "\x83\x61\x83\x5c"};
+    const std::vector<std::string> upper = {"GAMES", "\x83\x41\x83\x5c"};
+    EXPECT_EQ(both(search_file(raw, &right)), std::vector<std::string>{"/GAMES/\x83\x61\x83\x5c"});
+    EXPECT_TRUE(both(search_file(raw, &upper)).empty());
+    rename_entry("\x83\x61\x83\x5c       ", "\x05\x9f         ");
+    const std::vector<std::string> e5 = {"GAMES", "\xe5\x9f"};
+    EXPECT_EQ(both(search_file(raw, &e5)), std::vector<std::string>{"/GAMES/\xe5\x9f"});
+}
+
+// A floppy whose BPB is gone is read with the 2HD layout that its FAT's media byte confirms.
+TEST_F(FloppySearch, A2hdFloppyWithoutBpbIsReadByItsStandardLayout) {
+    Bytes b = zvtest::read_file(raw);
+    std::fill(b.begin(), b.begin() + 64, 0);
+    zvtest::write_file(raw, b);
+    ASSERT_NE(sh("mdir -i " + shq(raw) + " ::"), 0) << "mtools should refuse it";
+    Searched s = search_file(raw);
+    ASSERT_EQ(both(s), std::vector<std::string>{"/GAMES/ZORVAN"});
+    EXPECT_EQ(gather(b, s.result.folders[0].files[0].runs), files.save);
+}
+
+// A hard disk with two MS-DOS partitions and one of another system: each searched, named by
+// its entry, the other system's passed by.
+TEST(HardDiskSearch, EachPartitionIsSearchedAndNamed) {
+    ScratchDir dir;
+    GameFiles files;
+    const wrap::Geometry g = HD_IDE;
+    wrap::Partition first{1, 99}, other{100, 149}, second{150, 299};
+    other.mid = 0x14; // another system
+    other.sid = 0x44;
+    other.name = "BSD";
+    zvtest::write_file(dir.file("disk.raw"), wrap::partitioned_disk(g, {first, other, second}));
+    const uint64_t cyl = uint64_t{g.heads} * g.sectors * g.sector_size;
+    const std::string p1 = zvtest::at_offset(dir.file("disk.raw"), cyl);
+    const std::string p3 = zvtest::at_offset(dir.file("disk.raw"), 150 * cyl);
+    ASSERT_EQ(sh("mformat -i " + p1 + " -T 6732 -h 8 -s 17 -M 1024 -c 1 ::"), 0);  // 99 cylinders
+    ASSERT_EQ(sh("mformat -i " + p3 + " -T 10200 -h 8 -s 17 -M 1024 -c 1 ::"), 0); // 150
+    ASSERT_TRUE(zvtest::populate(dir, p1, files, "A"));
+    ASSERT_TRUE(zvtest::populate(dir, p3, files, "GAMES/ZORVAN"));
+    zvtest::write_file(dir.file("disk.hdi"), wrap::hdi(zvtest::read_file(dir.file("disk.raw")), g));
+    Searched s = search_file(dir.file("disk.hdi"));
+    ASSERT_TRUE(s.ok) << s.error;
+    std::vector<std::string> places;
+    for (const disk::FolderFound& f : s.result.folders)
+        places.push_back(disk::place_name(f.volume, f.path));
+    EXPECT_EQ(places, (std::vector<std::string>{"partition 1: /A", "partition 3: /GAMES/ZORVAN"}));
+    EXPECT_TRUE(s.result.problems.empty());
+}
+
+// Opening a large hard disk reads its header, table, boot sector, FAT, the folders walked and
+// nothing of the files: a few hundred kilobytes, whatever the disk's size.
+TEST(HardDiskSearch, ReadsOnlyWhatTheSearchNeeds) {
+    ScratchDir dir;
+    GameFiles files;
+    Bytes disk = zvtest::hard_disk(dir, HD_IDE, 1024, files);
+    ASSERT_FALSE(disk.empty());
+    zvtest::write_file(dir.file("disk.hdi"), wrap::hdi(disk, HD_IDE));
+    Searched s = search_file(dir.file("disk.hdi"));
+    ASSERT_EQ(s.result.folders.size(), 1u);
+    // The FAT of 20,295 clusters (41 KB), the root folder (32 KB), two folders, headers.
+    EXPECT_LT(s.bytes_read, 96u * 1024);
+}
+
+} // namespace

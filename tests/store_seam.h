@@ -1,0 +1,143 @@
+// The store's system calls, counted and struck: the k-th call (each write, sync, rename and
+// removal a store makes) fails with an error or writes short, or the process ends right after
+// it as SIGKILL would end it, with no clean-up. The code under test sees only what the call
+// returns, as it would from the real call.
+#pragma once
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+
+#include "save/store_io.h"
+
+namespace zvtest {
+
+enum class Strike : uint8_t {
+    none,
+    error,       // the call fails with `error`, doing nothing
+    short_write, // a write stores half its bytes and says so; the next call fails with ENOSPC
+    end_process, // the call is made, then the process ends at once
+};
+
+struct SeamPlan {
+    int at = 0; // the call that is struck, counted from 1; 0 for none
+    Strike strike = Strike::none;
+    int error = EIO;
+    int also_at = 0; // a second call that fails with `also_error`, or 0
+    int also_error = EIO;
+    int calls = 0;          // calls made so far
+    uint64_t bytes = 0;     // bytes the writes stored
+    bool disk_full = false; // after a short write
+    std::string kinds;      // one letter per call: p write in place, w write, s sync,
+                            // u removal, r rename
+};
+
+constexpr int ENDED_BY_SEAM = 99; // the exit status of a process the seam ended
+
+inline SeamPlan& seam() {
+    static SeamPlan plan;
+    return plan;
+}
+
+// Counts the call; true (with errno set) when it is to fail without being made.
+inline bool seam_fails(char kind) {
+    SeamPlan& p = seam();
+    ++p.calls;
+    p.kinds += kind;
+    if (p.disk_full) {
+        p.disk_full = false;
+        errno = ENOSPC;
+        return true;
+    }
+    if (p.calls == p.also_at) {
+        errno = p.also_error;
+        return true;
+    }
+    if (p.calls != p.at || p.strike != Strike::error) return false;
+    errno = p.error;
+    return true;
+}
+
+inline bool seam_writes_short(size_t* size) {
+    SeamPlan& p = seam();
+    if (p.calls != p.at || p.strike != Strike::short_write || *size < 2) return false;
+    *size /= 2;
+    p.disk_full = true;
+    return true;
+}
+
+template <typename R> R seam_after(R result) {
+    if (seam().calls == seam().at && seam().strike == Strike::end_process) _exit(ENDED_BY_SEAM);
+    return result;
+}
+
+inline ssize_t seam_pwrite(int fd, const void* b, size_t n, off_t at) {
+    if (seam_fails('p')) return -1;
+    seam_writes_short(&n);
+    ssize_t done = REAL_STORE_CALLS.pwrite(fd, b, n, at);
+    if (done > 0) seam().bytes += static_cast<uint64_t>(done);
+    return seam_after(done);
+}
+inline ssize_t seam_write(int fd, const void* b, size_t n) {
+    if (seam_fails('w')) return -1;
+    seam_writes_short(&n);
+    ssize_t done = REAL_STORE_CALLS.write(fd, b, n);
+    if (done > 0) seam().bytes += static_cast<uint64_t>(done);
+    return seam_after(done);
+}
+inline int seam_fsync(int fd) {
+    if (seam_fails('s')) return -1;
+    return seam_after(REAL_STORE_CALLS.fsync(fd));
+}
+inline int seam_unlink(const char* path) {
+    if (seam_fails('u')) return -1;
+    return seam_after(REAL_STORE_CALLS.unlink(path));
+}
+inline int seam_rename(const char* from, const char* to) {
+    if (seam_fails('r')) return -1;
+    return seam_after(REAL_STORE_CALLS.rename(from, to));
+}
+
+// A plan that strikes call `at` so.
+inline SeamPlan strike_at(int at, Strike strike = Strike::error, int error = EIO) {
+    SeamPlan p;
+    p.at = at;
+    p.strike = strike;
+    p.error = error;
+    return p;
+}
+
+// The calls of a store, in order. The first of a session: the backup written and synced,
+// renamed into place, its folder synced; the journal written and synced, its folder synced;
+// the tables written in place and synced; the journal removed and its folder synced.
+// A later store takes no backup. The tables are written in one call per piece of the holder
+// they lie in: one for a plain save.
+inline std::string store_calls_for(size_t pieces, bool first) {
+    return std::string(first ? "wssrs" : "") + "wss" + std::string(pieces, 'p') + "s" + "us";
+}
+// For a plain save, counted from 1.
+constexpr int FIRST_STORE_JOURNAL_WRITE = 6;
+constexpr int FIRST_STORE_JOURNAL_SYNC = 7;
+constexpr int FIRST_STORE_WRITE_IN_PLACE = 9;
+constexpr int FIRST_STORE_SYNC_IN_PLACE = 10;
+
+// The store's calls go through the seam with this plan, until remove_seam.
+inline void install_seam(SeamPlan plan = {}) {
+    seam() = plan;
+    store_calls = {seam_pwrite, seam_write, seam_fsync, seam_unlink, seam_rename};
+}
+inline void remove_seam() {
+    store_calls = REAL_STORE_CALLS;
+    seam() = {};
+}
+
+// While it lives, the store's calls go through the seam with this plan.
+class SeamInstalled {
+  public:
+    explicit SeamInstalled(SeamPlan plan = {}) { install_seam(plan); }
+    ~SeamInstalled() { remove_seam(); }
+    SeamInstalled(const SeamInstalled&) = delete;
+    SeamInstalled& operator=(const SeamInstalled&) = delete;
+};
+
+} // namespace zvtest
