@@ -27,7 +27,8 @@ void check(bool ok, const char* what) {
 
 int import_file(const std::string& folder, const std::string& file) {
     cli::Output io;
-    return cli::run({"import", folder, "--slot", std::to_string(SLOT), file}, io);
+    // No backup: each run is a session of its own, and the journal is what is fuzzed.
+    return cli::run({"import", folder, "--slot", std::to_string(SLOT), "--no-backup", file}, io);
 }
 
 // The whole file in one read into a buffer kept from run to run: the checks run after every
