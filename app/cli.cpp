@@ -945,8 +945,8 @@ int run(const std::vector<std::string>& args, Output& io) {
         }
         return command->run(o, io);
     } catch (const std::exception& e) {
-        io.err += "zvedit " + args[0] + ": " + e.what() + "; nothing was stored\n";
-        return CLI_INPUT_MALFORMED;
+        io.err += "zvedit " + args[0] + ": stopped: " + e.what() + "\n";
+        return CLI_STOPPED;
     }
 }
 

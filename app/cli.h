@@ -18,6 +18,7 @@ constexpr int CLI_INPUT_MALFORMED = 14;  // an input file is not UTF-8, CSV or J
 constexpr int CLI_REFUSED = 15;          // import: values the screens could not give
 constexpr int CLI_STORE_FAILED = 16;     // import: the store failed
 constexpr int CLI_OUTPUT_FAILED = 17;    // export: the output file cannot be written
+constexpr int CLI_STOPPED = 18;          // stopped by a fault of its own (out of memory)
 
 // Files larger than this are refused unread: an export of a whole slot is well under it.
 constexpr long long INPUT_SIZE_MAX = 4LL * 1024 * 1024;

@@ -81,7 +81,7 @@ bool parse_link(const std::string& text, uint32_t* value) {
         *value = LINK_NONE;
         return true;
     }
-    return parse_number(text, value) && *value != LINK_NONE;
+    return parse_number(text, value); // 65535 is the stored form of nobody
 }
 
 uint32_t field_value(const Column& c, int index) {
