@@ -38,23 +38,16 @@ std::span<const EditField> screen_fields(Kind kind) {
     return {};
 }
 
-Entry picker_of(Source bit_set) {
-    if (bit_set == Source::formations) return Entry::jinkei;
-    if (bit_set == Source::specials) return Entry::special;
-    return Entry::weapon;
-}
-
 // The edit screens' own tables say which fields can change, and within which bounds.
 Rule rule_for(Kind kind, const Column& c) {
     if (c.source == Source::owner) return {Edit::owner, nullptr};
+    bool bits = c.source == Source::formations || c.source == Source::specials ||
+                c.source == Source::weapons;
     for (const EditField& f : screen_fields(kind)) {
-        bool bits = c.source == Source::formations || c.source == Source::specials ||
-                    c.source == Source::weapons;
-        if (bits && f.entry == picker_of(c.source)) return {Edit::bit_set, &f};
-        if (c.source != Source::value || !same_field(f.field, c.field)) continue;
-        if (f.entry == Entry::mark) return {Edit::mark, &f};
-        if (f.entry == Entry::byte || f.entry == Entry::word || f.entry == Entry::dword)
-            return {Edit::number, &f};
+        if (!same_field(f.field, c.field)) continue;
+        if (f.entry == Entry::number && c.source == Source::value) return {Edit::number, &f};
+        if (f.entry == Entry::mark && c.source == Source::value) return {Edit::mark, &f};
+        if (f.entry != Entry::number && f.entry != Entry::mark && bits) return {Edit::bit_set, &f};
     }
     return {};
 }

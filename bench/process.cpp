@@ -32,9 +32,14 @@ struct Child {
     int master = -1;
 };
 
-// The program on a new 80 x 25 pseudo-terminal in `folder`; with a trace library, preloaded
-// and reporting on `trace_fd`.
-Child spawn(const char* path, const std::string& folder, const char* trace, int trace_fd) {
+// The program on a new 80 x 25 pseudo-terminal in `folder`, with its arguments; with a trace
+// library, preloaded and reporting on `trace_fd`.
+Child spawn(const char* path, const std::string& folder, const char* trace, int trace_fd,
+            const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv = {const_cast<char*>(path)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     winsize ws{};
     ws.ws_col = TERM_COLS;
     ws.ws_row = TERM_ROWS;
@@ -47,7 +52,7 @@ Child spawn(const char* path, const std::string& folder, const char* trace, int 
             setenv("LD_PRELOAD", trace, 1);
             setenv("ZV_ALLOC_FD", std::to_string(trace_fd).c_str(), 1);
         }
-        execlp(path, path, static_cast<char*>(nullptr));
+        execvp(path, argv.data());
         _exit(127);
     }
     return c;
@@ -91,15 +96,32 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Launch to the first frame, then the program is told to end.
+// The bytes the process has read so far, from files and the terminal alike, as the kernel
+// counts them.
+uint64_t bytes_read(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+    unsigned long long value = 0;
+    if (FILE* f = std::fopen(path, "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "rchar: %llu", &value) == 1) break;
+        std::fclose(f);
+    }
+    return value;
+}
+
+// Launch to the first frame, then the program is told to end; *read: the bytes it had read.
 double zvedit_startup(const std::string& zvedit, const std::string& folder,
-                      const std::string& first_frame, bool& ok) {
+                      const std::string& first_frame, bool& ok,
+                      const std::vector<std::string>& args = {}, uint64_t* read = nullptr) {
     double t0 = now_ms();
-    Child c = spawn(zvedit.c_str(), folder, nullptr, -1);
+    Child c = spawn(zvedit.c_str(), folder, nullptr, -1, args);
     std::string seen;
     ok = pump(c, seen, FRAME_WAIT_MS,
               [&](const std::string& s) { return s.find(first_frame) != std::string::npos; });
     double t = now_ms() - t0;
+    if (read != nullptr) *read = bytes_read(c.pid);
     kill(c.pid, SIGTERM);
     finish(c);
     return t;
@@ -189,6 +211,23 @@ void read_trace(const std::string& report, ProcessFigures& f) {
 }
 
 } // namespace
+
+StartupFigures measure_startup(const std::string& zvedit, const std::string& folder,
+                               const std::vector<std::string>& args,
+                               const std::string& first_frame) {
+    StartupFigures f;
+    std::vector<double> times;
+    for (int i = 0; i < RUNS; ++i) {
+        bool ok = false;
+        times.push_back(zvedit_startup(zvedit, folder, first_frame, ok, args, &f.read_bytes));
+        if (!ok) {
+            f.problem = "no first frame from " + zvedit;
+            return f;
+        }
+    }
+    f.startup_ms = median(times);
+    return f;
+}
 
 ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
                                const std::string& folder, const std::string& first_frame) {

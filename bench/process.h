@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -19,5 +20,16 @@ struct ProcessFigures {
 // `first_frame`: the bytes of the first frame, as the presenter sends them.
 ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
                                const std::string& folder, const std::string& first_frame);
+
+struct StartupFigures {
+    std::string problem;     // empty when it was measured
+    double startup_ms = 0;   // launch to the first frame on the terminal (median)
+    uint64_t read_bytes = 0; // read by then, from files and the terminal alike
+};
+
+// zvedit run with `args` in `folder`: launch to the first frame, whose bytes are given.
+StartupFigures measure_startup(const std::string& zvedit, const std::string& folder,
+                               const std::vector<std::string>& args,
+                               const std::string& first_frame);
 
 } // namespace bench

@@ -1,11 +1,12 @@
 #include "bench/session.h"
 
 #include <ctime>
+#include <memory>
 
-#include "app/app.h"
 #include "bench/alloc_count.h"
 #include "console/platform.h"
 #include "console/script.h"
+#include "tests/harness.h"
 
 namespace bench {
 
@@ -50,67 +51,53 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Keys from a list; every presented screen to the sink; the clock and the allocation count
-// run from the first key of the action to the end of the keys.
-class SessionFrontend final : public con::Frontend {
-  public:
-    SessionFrontend(std::vector<KeyEvent> keys, size_t measure_from, FrameSink& sink,
-                    std::jmp_buf& on_end)
-        : keys_(std::move(keys)), from_(measure_from), sink_(sink), on_end_(on_end) {}
-
-    void present(const con::Screen& s) override { sink_.frame(s, next_ > from_); }
-    std::optional<KeyEvent> read_key() override {
-        if (next_ == from_) {
-            started_ = thread_cpu_seconds();
-            allocs_ = alloc_count();
-            alloc_counting(true);
-        }
-        if (next_ >= keys_.size()) end(EXIT_SCRIPT_ENDED);
-        return keys_[next_++];
-    }
-    void restore() override {}
-    void write_stdout(const char*) override {}
-    [[noreturn]] void end(int status) override {
-        alloc_counting(false);
-        result.cpu_seconds = thread_cpu_seconds() - started_;
-        result.allocations = alloc_count() - allocs_;
-        result.ran = status == EXIT_SCRIPT_ENDED && next_ == keys_.size();
-        std::longjmp(on_end_, 1);
-    }
-
-    SessionResult result;
-
-  private:
-    std::vector<KeyEvent> keys_;
-    size_t next_ = 0;
-    size_t from_;
-    FrameSink& sink_;
-    std::jmp_buf& on_end_;
-    double started_ = 0;
-    uint64_t allocs_ = 0;
-};
-
 } // namespace
 
+// Every presented screen goes to the sink; the clock and the allocation count run from the
+// first key of the action to the read that finds the keys run out.
 SessionResult run_session(const std::string& folder, const Action& action, FrameSink& sink) {
-    std::vector<KeyEvent> setup = con::parse_keys(action.setup);
-    std::vector<KeyEvent> keys = setup;
+    std::vector<KeyEvent> keys = con::parse_keys(action.setup);
+    const size_t from = keys.size();
     std::vector<KeyEvent> measured = con::parse_keys(action.measured);
     keys.insert(keys.end(), measured.begin(), measured.end());
-    static std::jmp_buf on_end;
-    static SessionFrontend* fe = nullptr;
-    fe = new SessionFrontend(std::move(keys), setup.size(), sink, on_end);
-    con::reset_screen();
-    set_file_folder(folder.c_str());
-    con::set_frontend(fe);
-    if (setjmp(on_end) == 0) zv_main();
-    zv_abandon();
-    con::set_frontend(nullptr);
-    SessionResult r = fe->result;
+    const size_t total = keys.size();
+    double started = 0;
+    uint64_t allocs = 0;
+    SessionResult r;
+    con::ScriptOptions options;
+    options.keep_frames = false;
+    options.on_present = [&](const con::Screen& s, size_t keys_read) {
+        sink.frame(s, keys_read > from);
+    };
+    options.before_key = [&](size_t keys_read) {
+        if (keys_read == from) {
+            started = thread_cpu_seconds();
+            allocs = alloc_count();
+            alloc_counting(true);
+        }
+        if (keys_read < total) return;
+        alloc_counting(false);
+        r.cpu_seconds = thread_cpu_seconds() - started;
+        r.allocations = alloc_count() - allocs;
+    };
+    zvtest::RunResult run = zvtest::run_zvedit(folder, std::move(keys), std::move(options));
+    alloc_counting(false);
+    r.ran = run.status == EXIT_SCRIPT_ENDED && run.keys_read == total;
     r.keys = measured.size();
-    delete fe;
-    fe = nullptr;
     return r;
+}
+
+std::string first_frame_bytes(const std::string& folder) {
+    struct Keep final : con::ByteSink {
+        std::string bytes;
+        void write(const char* b, size_t n) override { bytes.append(b, n); }
+    } keep;
+    FrameRecorder rec;
+    run_session(folder, Action{"first frame", "", ""}, rec);
+    if (rec.frames.empty()) return {};
+    auto p = std::make_unique<con::Presenter>();
+    p->present(rec.frames.front(), keep);
+    return keep.bytes;
 }
 
 } // namespace bench

@@ -1,6 +1,5 @@
 // Fixed key sessions of the typical actions, replayed through the whole program.
 #pragma once
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,5 +66,9 @@ struct SessionResult {
 // Runs the program on the files in `folder` with the keys of `action`, showing every frame
 // to `sink`.
 SessionResult run_session(const std::string& folder, const Action& action, FrameSink& sink);
+
+// The bytes of the program's first frame on the files in `folder`, as the real terminal gets
+// them; empty when it showed none.
+std::string first_frame_bytes(const std::string& folder);
 
 } // namespace bench

@@ -83,20 +83,6 @@ void time_action(benchmark::State& state, size_t a) {
     state.counters["ns_per_key"] = keys == 0 ? 0 : seconds * 1e9 / static_cast<double>(keys);
 }
 
-// The bytes of the program's first frame, as the real terminal gets them.
-std::string first_frame_bytes() {
-    struct Keep final : con::ByteSink {
-        std::string bytes;
-        void write(const char* b, size_t n) override { bytes.append(b, n); }
-    } keep;
-    bench::FrameRecorder rec;
-    bench::run_session(folder, bench::Action{"first frame", "", ""}, rec);
-    if (rec.frames.empty()) return {};
-    auto p = std::make_unique<con::Presenter>();
-    p->present(rec.frames.front(), keep);
-    return keep.bytes;
-}
-
 double per_key(size_t total, size_t keys) {
     return keys == 0 ? 0 : static_cast<double>(total) / static_cast<double>(keys);
 }
@@ -186,7 +172,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     bench::ProcessFigures process =
-        bench::measure_process(ZV_BINARY, ZV_ALLOC_TRACE, folder, first_frame_bytes());
+        bench::measure_process(ZV_BINARY, ZV_ALLOC_TRACE, folder, bench::first_frame_bytes(folder));
     bool ok = report_actions();
     ok = report_process(process) && ok;
     benchmark::Shutdown();

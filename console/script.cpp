@@ -13,10 +13,18 @@ struct Named {
     uint16_t key;
 };
 constexpr Named named_keys[] = {
-    {"Esc", KEY_ESC},         {"Return", KEY_RETURN}, {"Enter", KEY_RETURN},
-    {"Space", KEY_SPACE},     {"Up", KEY_UP},         {"Down", KEY_DOWN},
-    {"Left", KEY_LEFT},       {"Right", KEY_RIGHT},   {"RollUp", KEY_ROLL_UP},
-    {"PgDn", KEY_ROLL_UP},    {"RollDown", KEY_ROLL_DOWN}, {"PgUp", KEY_ROLL_DOWN},
+    {"Esc", KEY_ESC},
+    {"Return", KEY_RETURN},
+    {"Enter", KEY_RETURN},
+    {"Space", KEY_SPACE},
+    {"Up", KEY_UP},
+    {"Down", KEY_DOWN},
+    {"Left", KEY_LEFT},
+    {"Right", KEY_RIGHT},
+    {"RollUp", KEY_ROLL_UP},
+    {"PgDn", KEY_ROLL_UP},
+    {"RollDown", KEY_ROLL_DOWN},
+    {"PgUp", KEY_ROLL_DOWN},
 };
 
 bool parse_key(const std::string& tok, KeyEvent& ev) {
@@ -26,7 +34,8 @@ bool parse_key(const std::string& tok, KeyEvent& ev) {
     if (dash != std::string::npos && dash > 0 && dash + 1 < tok.size()) {
         std::string mods = tok.substr(0, dash);
         if (mods.find_first_not_of("SCG") == std::string::npos) {
-            for (char m : mods) ev.mods |= m == 'S' ? MOD_SHIFT : m == 'C' ? MOD_CTRL : MOD_GRPH;
+            for (char m : mods)
+                ev.mods |= m == 'S' ? MOD_SHIFT : m == 'C' ? MOD_CTRL : MOD_GRPH;
             name = tok.substr(dash + 1);
         }
     }
@@ -60,8 +69,10 @@ std::vector<KeyEvent> parse_keys(const std::string& script, std::string* error) 
         size_t star = tok.find('*');
         if (star != std::string::npos && tok.size() > 1) {
             std::string left = tok.substr(0, star), right = tok.substr(star + 1);
-            bool left_num = !left.empty() && left.find_first_not_of("0123456789") == std::string::npos;
-            bool right_num = !right.empty() && right.find_first_not_of("0123456789") == std::string::npos;
+            bool left_num =
+                !left.empty() && left.find_first_not_of("0123456789") == std::string::npos;
+            bool right_num =
+                !right.empty() && right.find_first_not_of("0123456789") == std::string::npos;
             if (left_num && !right.empty()) {
                 count = std::atoi(left.c_str());
                 tok = right;
@@ -81,17 +92,18 @@ std::vector<KeyEvent> parse_keys(const std::string& script, std::string* error) 
 }
 
 void ScriptFrontend::present(const Screen& s) {
-    if (keep_frames_) frames_.push_back(s);
+    if (options_.keep_frames) frames_.push_back(s);
+    if (options_.on_present) options_.on_present(s, next_);
 }
 
 std::optional<KeyEvent> ScriptFrontend::read_key() {
+    if (options_.before_key) options_.before_key(next_);
     if (next_ >= keys_.size()) end(EXIT_SCRIPT_ENDED);
     return keys_[next_++];
 }
 
 void ScriptFrontend::end(int status) {
-    status_ = status;
-    std::longjmp(*on_end_, 1);
+    throw ScriptEnd{status};
 }
 
 uint8_t hw_attr(const Screen& s, int line, int col) {

@@ -7,7 +7,8 @@
 //   S- C- G- prefixes, in any combination (CS-Right, GS-Left): SHIFT, CTRL, GRPH held
 //   Down*3 or 3*Down: the key three times
 #pragma once
-#include <csetjmp>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,33 @@ namespace con {
 // Parse a key script; on a bad token, error names it and the result is empty.
 std::vector<KeyEvent> parse_keys(const std::string& script, std::string* error = nullptr);
 
+// How a run on the script front end ends, at the program's own exit and when the keys run out
+// alike: end() throws it, so the stack unwinds, destructors and all, up to the harness that
+// started the run, which catches it. Nothing in the editor catches an exception.
+struct ScriptEnd {
+    int status;
+};
+
+struct ScriptOptions {
+    bool keep_frames = true; // keep a copy of every screen presented
+    // Just before each key read (also the one that finds the keys run out): the keys read so far.
+    std::function<void(size_t keys_read)> before_key;
+    // Every screen presented, with the keys read before it.
+    std::function<void(const Screen& screen, size_t keys_read)> on_present;
+};
+
 class ScriptFrontend final : public Frontend {
   public:
-    ScriptFrontend(std::vector<KeyEvent> keys, bool keep_frames, std::jmp_buf* on_end)
-        : keys_(std::move(keys)), keep_frames_(keep_frames), on_end_(on_end) {}
+    explicit ScriptFrontend(std::vector<KeyEvent> keys, ScriptOptions options = {})
+        : keys_(std::move(keys)), options_(std::move(options)) {}
 
     void present(const Screen& s) override;
     std::optional<KeyEvent> read_key() override;
-    void restore() override { restored_ = true; }
+    void restore() override {}
     void write_stdout(const char* text) override { stdout_ += text; }
+    // Throws ScriptEnd with the status.
     [[noreturn]] void end(int status) override;
 
-    int status() const { return status_; }
     const std::string& stdout_text() const { return stdout_; }
     const std::vector<Screen>& frames() const { return frames_; }
     size_t keys_read() const { return next_; }
@@ -37,10 +53,7 @@ class ScriptFrontend final : public Frontend {
   private:
     std::vector<KeyEvent> keys_;
     size_t next_ = 0;
-    bool keep_frames_;
-    std::jmp_buf* on_end_;
-    bool restored_ = false;
-    int status_ = -1;
+    ScriptOptions options_;
     std::string stdout_;
     std::vector<Screen> frames_;
 };

@@ -158,11 +158,12 @@ bool is_d88(const std::vector<uint8_t>& head) {
         return false;
     uint32_t size = le32(&head[D88_SIZE]);
     if (size < D88_OLD_HEADER) return false;
+    // The first track begins right after the track table, of 164 entries or of 160.
     for (size_t t = 0; t < D88_TRACKS; ++t) {
         uint32_t at = le32(&head[D88_TRACKS_AT + 4 * t]);
-        if (at != 0) return at >= D88_OLD_HEADER && at <= size;
+        if (at != 0) return (at == D88_HEADER || at == D88_OLD_HEADER) && at <= size;
     }
-    return true;
+    return false;
 }
 
 bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::string* error) {

@@ -203,18 +203,34 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
                  "holds only " + num(held) + " from its start";
         return false;
     }
-    fat_.resize(layout_.fat_bytes);
-    if (!view_->read(source, start + layout_.fat_at, fat_.size(), fat_.data())) {
+    ByteRuns fat_runs;
+    if (!view_->runs(start + layout_.fat_at, layout_.fat_bytes, &fat_runs)) {
         *error = "the FAT is not all in the image";
         return false;
     }
+    fat_.assign(layout_.fat_bytes, 0);
+    fat_read_.assign((layout_.fat_bytes + layout_.sector_size - 1) / layout_.sector_size, false);
     return true;
 }
 
-uint32_t FatVolume::link(uint32_t n) const {
-    if (layout_.fat16) return le16(&fat_[size_t{n} * 2]);
-    uint16_t word = le16(&fat_[n + n / 2]);
-    return (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+bool FatVolume::fat_sector(size_t index) const {
+    if (index >= fat_read_.size()) return index == fat_read_.size(); // the end of the last
+    if (fat_read_[index]) return true;
+    const uint64_t from = uint64_t{index} * layout_.sector_size;
+    const size_t n =
+        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, fat_.size() - from));
+    if (!view_->read(*source_, start_ + layout_.fat_at + from, n, &fat_[from])) return false;
+    fat_read_[index] = true;
+    return true;
+}
+
+bool FatVolume::link(uint32_t n, uint32_t* value) const {
+    const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
+    if (!fat_sector(at / layout_.sector_size) || !fat_sector((at + 1) / layout_.sector_size))
+        return false;
+    const uint16_t word = le16(&fat_[at]);
+    *value = layout_.fat16 ? word : (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+    return true;
 }
 
 bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
@@ -233,7 +249,11 @@ bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out
         seen[at] = true;
         out->push_back(at);
         if (out->size() == need) return true;
-        const uint32_t next = link(at);
+        uint32_t next = 0;
+        if (!link(at, &next)) {
+            *error = "the FAT entry of cluster " + num(at) + " cannot be read";
+            return false;
+        }
         const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
         const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
         if (next >= end_from) {
@@ -316,14 +336,25 @@ bool add_entries(const std::vector<uint8_t>& bytes, std::vector<Entry>* out) {
 
 } // namespace
 
+bool FatVolume::read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out,
+                             bool* ended) const {
+    std::vector<uint8_t> sector(layout_.sector_size);
+    for (uint64_t done = 0; done < length && !*ended; done += sector.size()) {
+        sector.resize(static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done)));
+        if (!view_->read(*source_, at + done, sector.size(), sector.data())) return false;
+        *ended = !add_entries(sector, out);
+    }
+    return true;
+}
+
 bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
     out->clear();
-    std::vector<uint8_t> bytes(size_t{layout_.root_entries} * ENTRY);
-    if (!view_->read(*source_, start_ + layout_.root_at, bytes.size(), bytes.data())) {
+    bool ended = false;
+    if (!read_entries(start_ + layout_.root_at, uint64_t{layout_.root_entries} * ENTRY, out,
+                      &ended)) {
         *error = "the root folder is not all in the image";
         return false;
     }
-    add_entries(bytes, out);
     return true;
 }
 
@@ -331,21 +362,16 @@ bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* e
     out->clear();
     std::vector<uint32_t> clusters;
     if (!chain(dir, 0, &clusters, error)) return false;
-    std::vector<uint8_t> bytes(layout_.cluster_bytes());
+    bool ended = false;
     for (uint32_t c : clusters) {
-        ByteRuns pieces;
-        uint8_t* to = bytes.data();
-        bool held = cluster_runs(c, bytes.size(), &pieces);
-        for (const ByteRun& r : pieces) {
-            held = held && read_exact(*source_, r.offset, static_cast<size_t>(r.length), to);
-            to += r.length;
-        }
-        if (!held) {
+        const uint64_t at =
+            start_ + layout_.data_at + uint64_t{c - FIRST_CLUSTER} * layout_.cluster_bytes();
+        if (!read_entries(at, layout_.cluster_bytes(), out, &ended)) {
             *error = "cluster " + num(c) + " of the folder " + shown_name(dir.name) +
                      " is not all in the image";
             return false;
         }
-        if (!add_entries(bytes, out)) break;
+        if (ended) break;
     }
     return true;
 }

@@ -57,7 +57,13 @@ class FatVolume {
     bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
 
   private:
-    uint32_t link(uint32_t cluster) const;
+    // The FAT entry of a cluster; false when its bytes cannot be read. The FAT is read a
+    // sector at a time, as the chains reach it.
+    bool link(uint32_t cluster, uint32_t* value) const;
+    bool fat_sector(size_t index) const;
+    // Reads directory entries of disk bytes [at, at + length) a sector at a time; false when
+    // one cannot be read. *ended once the end-of-directory mark is met.
+    bool read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
     // The chain from `first`: `need` clusters, or up to its end when need is 0.
     bool chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
                std::string* error) const;
@@ -67,7 +73,8 @@ class FatVolume {
     const SectorView* view_ = nullptr;
     uint64_t start_ = 0;
     Layout layout_;
-    std::vector<uint8_t> fat_;
+    mutable std::vector<uint8_t> fat_;
+    mutable std::vector<bool> fat_read_; // for each sector of fat_
 };
 
 } // namespace disk

@@ -3,8 +3,8 @@
 #include "console/sjtext.h"
 #include "editors/edit.h"
 #include "editors/edit_field.h"
-#include "input/pickers.h"
-#include "save/lookup.h"
+#include "editors/linked_name.h"
+#include "save/slots.h"
 
 namespace {
 
@@ -24,15 +24,17 @@ constexpr FieldRef NO_LINK = {};
 
 // The fields in field cursor order; a maximum and its value bound each other.
 constexpr EditField CITY_FIELDS[] = {
-    number_field(Entry::word, {Table::c1, C1_POPULATION}, POPULATION_MAX, VALUE_X, POPULATION_Y),
-    number_field(Entry::dword, {Table::c1, C1_RESERVE}, RESERVE_MAX, VALUE_X, RESERVE_Y),
-    number_field(Entry::byte, {Table::c1, C1_SUPPORT}, RATING_MAX, NUMBER_X, SUPPORT_Y),
+    number_field(NumberSize::word, {Table::c1, C1_POPULATION}, POPULATION_MAX, VALUE_X,
+                 POPULATION_Y),
+    number_field(NumberSize::dword, {Table::c1, C1_RESERVE}, RESERVE_MAX, VALUE_X, RESERVE_Y),
+    number_field(NumberSize::byte, {Table::c1, C1_SUPPORT}, RATING_MAX, NUMBER_X, SUPPORT_Y),
     linked_field(DEVELOP_MAX, DEVELOP, NO_LINK, DEVELOPMENT_MAX, WIDE_X, DEVELOP_MAX_Y),
     linked_field(DEVELOP, NO_LINK, DEVELOP_MAX, 0, WIDE_X, DEVELOP_Y),
-    number_field(Entry::byte, {Table::c1, C1_FLOOD_CONTROL}, RATING_MAX, NUMBER_X, FLOOD_CONTROL_Y),
+    number_field(NumberSize::byte, {Table::c1, C1_FLOOD_CONTROL}, RATING_MAX, NUMBER_X,
+                 FLOOD_CONTROL_Y),
     linked_field(COMMERCE_MAX, COMMERCE, NO_LINK, DEVELOPMENT_MAX, WIDE_X, COMMERCE_MAX_Y),
     linked_field(COMMERCE, NO_LINK, COMMERCE_MAX, 0, WIDE_X, COMMERCE_Y),
-    number_field(Entry::word, {Table::c1, C1_DEFENSE}, DEFENSE_MAX, WIDE_X, DEFENSE_Y),
+    number_field(NumberSize::word, {Table::c1, C1_DEFENSE}, DEFENSE_MAX, WIDE_X, DEFENSE_Y),
     mark_field({Table::c2, C2_MERCHANT}, VALUE_X, MERCHANT_Y),
 };
 constexpr int CITY_FIELD_COUNT = sizeof CITY_FIELDS / sizeof CITY_FIELDS[0];
@@ -52,16 +54,6 @@ void draw_labels() {
     draw_label(MERCHANT_Y, SJ("商人　　："));
 }
 
-// None (0xFFFF) and a number that names no general show the dashes.
-void draw_governor(uint16_t governor) {
-    const uint8_t* general = general_b2(governor);
-    gotoxy(VALUE_X, GOVERNOR_Y);
-    if (general)
-        cprintf("%-8s", field_text(general + B2_NAME, B2_NAME_SIZE).s);
-    else
-        cputs(SJ(" －－－－ "));
-}
-
 } // namespace
 
 std::span<const EditField> city_fields() {
@@ -74,7 +66,8 @@ void edit_city_d(uint16_t city) {
     gotoxy(VALUE_X, NAME_Y);
     cprintf(SJ("%-4s（%-6s）"), field_text(r2 + C2_NAME, C2_NAME_SIZE).s,
             field_text(r2 + C2_KANA, C2_KANA_SIZE).s);
-    draw_governor(get_u16(r1 + C1_GOVERNOR));
+    gotoxy(VALUE_X, GOVERNOR_Y);
+    print_linked_general(get_u16(r1 + C1_GOVERNOR), "%-8s", SJ(" －－－－ "));
     // Each value as its entry shows it, so that no digit is left behind when it changes.
     for (const EditField& f : CITY_FIELDS)
         draw_field_value(f, city);

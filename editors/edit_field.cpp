@@ -36,24 +36,32 @@ uint16_t word_bound(uint32_t fixed, FieldRef from, int index) {
     return get_u16(field_addr(from, index));
 }
 
+uint16_t enter_number(const EditField& f, uint8_t* p, int index) {
+    switch (f.size) {
+    case NumberSize::byte:
+        return input_char(p, static_cast<uint16_t>(f.max), f.x, f.y);
+    case NumberSize::word:
+        return input_int(p, word_bound(0, f.min_from, index), word_bound(f.max, f.max_from, index),
+                         f.x, f.y);
+    case NumberSize::dword:
+        break;
+    }
+    return input_long(p, f.max, f.x, f.y);
+}
+
 uint16_t enter_field(const EditField& f, int index) {
     uint8_t* p = field_addr(f.field, index);
     switch (f.entry) {
-    case Entry::byte:
-        return input_char(p, static_cast<uint16_t>(f.max), f.x, f.y);
-    case Entry::word:
-        return input_int(p, word_bound(0, f.min_from, index), word_bound(f.max, f.max_from, index),
-                         f.x, f.y);
-    case Entry::dword:
-        return input_long(p, f.max, f.x, f.y);
+    case Entry::number:
+        return enter_number(f, p, index);
     case Entry::mark:
         return input_mark(p, f.x, f.y);
     case Entry::jinkei:
-        return input_jinkei(index);
+        return input_jinkei(p);
     case Entry::special:
-        return input_special(index);
+        return input_special(p);
     case Entry::weapon:
-        return input_weapon(index);
+        return input_weapon(p);
     }
     return KEY_ESC;
 }
@@ -75,14 +83,8 @@ void draw_field_value(const EditField& f, int index) {
     if (!p) return;
     gotoxy(f.x, f.y);
     switch (f.entry) {
-    case Entry::byte:
-        cprintf("%3u", static_cast<unsigned>(get_u8(p)));
-        break;
-    case Entry::word:
-        cprintf("%5u", static_cast<unsigned>(get_u16(p)));
-        break;
-    case Entry::dword:
-        cprintf("%7lu", static_cast<unsigned long>(get_u32(p)));
+    case Entry::number:
+        print_number(p, f.size);
         break;
     case Entry::mark:
         cprintf("%s", mark_text(get_u8(p)));
@@ -97,9 +99,4 @@ void draw_field_value(const EditField& f, int index) {
 void draw_label(int y, const char* text) {
     gotoxy(LABEL_X, y);
     cputs(text);
-}
-
-void draw_name_cell(const char* format, const char* name, bool set) {
-    textattr(set ? ATTR_WHITE : ATTR_BLUE);
-    cprintf(format, name);
 }

@@ -1,8 +1,10 @@
-// What the edit screens share: fields named by table and offset, one loop that walks a screen's
-// table of fields, and the cells of the name grids.
+// What the edit screens share: fields named by table and offset, and one loop that walks a
+// screen's table of fields.
 #pragma once
 #include <cstdint>
 #include <span>
+
+#include "input/entry.h"
 
 // The record table a field lies in; none marks an unused reference.
 enum class Table : uint8_t { none, c1, c2, bs, b1, b2, b3 };
@@ -12,23 +14,24 @@ struct FieldRef {
     uint8_t offset = 0;
 };
 
-// The routine that changes a field.
-enum class Entry : uint8_t { byte, word, dword, mark, jinkei, special, weapon };
+// The routine that changes a field: a numeric entry, the mark flip or a grid picker.
+enum class Entry : uint8_t { number, mark, jinkei, special, weapon };
 
 // One changeable field of an edit screen, in field cursor order.
 struct EditField {
-    Entry entry = Entry::byte;
-    FieldRef field;    // the numeric and mark routines' field; the pickers take the index
-    uint32_t max = 0;  // the numeric routines; the lower bound is 0
+    Entry entry = Entry::number;
+    NumberSize size = NumberSize::byte; // a number's size: input_char, input_int or input_long
+    FieldRef field;                     // the field the routine changes
+    uint32_t max = 0;                   // the numeric routines; the lower bound is 0
     FieldRef min_from; // when set, the lower bound is this field's value as the entry starts
     FieldRef max_from; // likewise the upper bound
     int x = 0, y = 0;  // where the routine shows the value
 };
 
 // A field changed by input_char, input_int or input_long within 0 to max, shown at (x, y).
-constexpr EditField number_field(Entry entry, FieldRef field, uint32_t max, int x, int y) {
+constexpr EditField number_field(NumberSize size, FieldRef field, uint32_t max, int x, int y) {
     EditField f;
-    f.entry = entry;
+    f.size = size;
     f.field = field;
     f.max = max;
     f.x = x;
@@ -39,19 +42,22 @@ constexpr EditField number_field(Entry entry, FieldRef field, uint32_t max, int 
 // without a field is 0 below and max above.
 constexpr EditField linked_field(FieldRef field, FieldRef min_from, FieldRef max_from, uint32_t max,
                                  int x, int y) {
-    EditField f = number_field(Entry::word, field, max, x, y);
+    EditField f = number_field(NumberSize::word, field, max, x, y);
     f.min_from = min_from;
     f.max_from = max_from;
     return f;
 }
 // A yes/no mark shown at (x, y).
 constexpr EditField mark_field(FieldRef field, int x, int y) {
-    return number_field(Entry::mark, field, 0, x, y);
+    EditField f = number_field(NumberSize::byte, field, 0, x, y);
+    f.entry = Entry::mark;
+    return f;
 }
-// A grid picker, which takes the record's index and draws its own cells.
-constexpr EditField picker_field(Entry entry) {
+// A grid picker over a bit-set field; it draws its own cells.
+constexpr EditField picker_field(Entry entry, FieldRef field) {
     EditField f;
     f.entry = entry;
+    f.field = field;
     return f;
 }
 
@@ -68,9 +74,6 @@ void draw_field_value(const EditField& f, int index);
 
 // A label of an edit screen, at its column 5.
 void draw_label(int y, const char* text);
-
-// A grid cell: `name` printed with `format`, white when its bit is set and blue when clear.
-void draw_name_cell(const char* format, const char* name, bool set);
 
 // The changeable fields of each edit screen, in field cursor order: what the screens let a
 // user change, and within which bounds.

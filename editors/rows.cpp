@@ -2,7 +2,7 @@
 #include "console/conio.h"
 #include "console/sjtext.h"
 #include "editors/browse.h"
-#include "save/lookup.h"
+#include "editors/linked_name.h"
 #include "save/names.h"
 #include "save/slots.h"
 
@@ -15,27 +15,13 @@ FieldText general_kana(const uint8_t* rec) {
     return field_text(rec + B2_KANA, B2_KANA_SIZE);
 }
 
-// The name of the general a link names in `format`, or the dashes when it names none.
-void print_linked_general(uint16_t number, const char* format, const char* dashes) {
-    const uint8_t* rec = general_b2(number);
-    if (rec == nullptr) {
-        cputs(dashes);
-        return;
-    }
-    cprintf(format, general_name(rec).s);
-}
-
 } // namespace
 
 void disp_unit(uint16_t general) {
     const uint8_t* r1 = b1_rec(general);
     const uint8_t* r2 = b2_rec(general);
     cprintf("%-8s %-10s ", general_name(r2).s, general_kana(r2).s);
-    const uint8_t* city = city_c2(get_u8(r1 + B1_LOCATION));
-    if (city == nullptr)
-        cputs(SJ(" －－  "));
-    else
-        cprintf(" %-4s  ", field_text(city + C2_NAME, C2_NAME_SIZE).s);
+    print_linked_city(get_u8(r1 + B1_LOCATION), " %-4s  ", SJ(" －－  "));
     cprintf(" %3u  %3u  %3u  %3u  %3u ", get_u8(r1 + B1_WAR), get_u8(r1 + B1_INTEL),
             get_u8(r1 + B1_POLITICS), get_u8(r1 + B1_CHARM), get_u8(r1 + B1_LOYALTY));
     cprintf(" %5u  %3u  %3u  %5u\r\n", get_u16(r1 + B1_SOLDIERS), get_u8(r1 + B1_TRAINING),
@@ -44,11 +30,8 @@ void disp_unit(uint16_t general) {
 
 void disp_boss(uint16_t ruler) {
     const uint8_t* rec = bs_rec(ruler);
-    const uint8_t* self = general_b2(get_u16(rec + BS_RULER_GENERAL));
-    if (self == nullptr)
-        cputs(SJ("－－－－ －－－－－ "));
-    else
-        cprintf("%-8s %-10s ", general_name(self).s, general_kana(self).s);
+    print_linked_general(get_u16(rec + BS_RULER_GENERAL), "%-8s %-10s ",
+                         SJ("－－－－ －－－－－ "));
     print_linked_general(get_u16(rec + BS_ADVISOR), " %-8s ", SJ(" －－－－ "));
     cprintf(" %7lu  %7lu\r\n", static_cast<unsigned long>(get_u32(rec + BS_GOLD)),
             static_cast<unsigned long>(get_u32(rec + BS_FOOD)));

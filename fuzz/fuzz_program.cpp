@@ -127,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     stores.clear();
     save_store_observer = after_store;
+    con::ScriptOptions no_frames;
+    no_frames.keep_frames = false;
     zvtest::install_seam(fault_plan(data, size));
-    zvtest::RunResult r = zvtest::run_zvedit(dir.path(), in.script, false);
+    zvtest::RunResult r = zvtest::run_zvedit(dir.path(), in.script, no_frames);
     zvtest::remove_seam();
     save_store_observer = nullptr;
     check(r.script_error.empty(), "the key script did not parse");

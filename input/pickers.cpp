@@ -6,15 +6,6 @@
 #include "console/sjtext.h"
 #include "save/names.h"
 #include "save/records.h"
-#include "save/slots.h"
-
-int16_t sp_max = 0;
-
-namespace {
-
-constexpr int ATTR_ENTRY = ATTR_REVERSE | ATTR_CYAN; // the mark while it is being changed
-constexpr int ATTR_SET = ATTR_WHITE;                 // a name whose bit is set
-constexpr int ATTR_CLEAR = ATTR_BLUE;                // a name whose bit is clear
 
 // One grid of names over a bit-set field.
 struct Grid {
@@ -27,11 +18,19 @@ struct Grid {
     int x0, w, y0;   // first cell's column and line, cell width
     const char* format;
     bool down_leaves;
-    bool limited; // Space sets a bit only while sp_max is below SPECIALS_LIMIT
+    bool limited; // Space sets a bit only while fewer than SPECIALS_LIMIT are set
 };
+
+namespace {
+
+constexpr int ATTR_ENTRY = ATTR_REVERSE | ATTR_CYAN; // the mark while it is being changed
+constexpr int ATTR_SET = ATTR_WHITE;                 // a name whose bit is set
+constexpr int ATTR_CLEAR = ATTR_BLUE;                // a name whose bit is clear
 
 constexpr int FORMATIONS_BYTES = 2, SPECIALS_BYTES = 4, WEAPONS_BYTES = 2;
 constexpr int SPECIAL_BIT_BASE = 0;
+
+} // namespace
 
 const Grid jin_grid = {.names = jin[0],
                        .name_size = JIN_SIZE,
@@ -70,6 +69,8 @@ const Grid wep_grid = {.names = wep[0],
                        .down_leaves = true,
                        .limited = false};
 
+namespace {
+
 uint32_t get_set(const uint8_t* field, const Grid& g) {
     return g.field_bytes == SPECIALS_BYTES ? get_u32(field) : get_u16(field);
 }
@@ -92,16 +93,18 @@ void draw_cell(const uint8_t* field, const Grid& g, int k, bool cursor) {
     cprintf(g.format, g.names + k * g.name_size);
 }
 
+int entries_set(const uint8_t* field, const Grid& g) {
+    int n = 0;
+    for (int k = 0; k < g.count; ++k)
+        if (get_set(field, g) & entry_bit(g, k)) ++n;
+    return n;
+}
+
 // Flip entry k's bit; a limited grid refuses to set one while the limit is reached.
 void flip_entry(uint8_t* field, const Grid& g, int k) {
     uint32_t set = get_set(field, g);
     uint32_t bit = entry_bit(g, k);
-    if (g.limited && !(set & bit)) {
-        if (sp_max >= SPECIALS_LIMIT) return;
-        ++sp_max;
-    } else if (g.limited) {
-        --sp_max;
-    }
+    if (g.limited && !(set & bit) && entries_set(field, g) >= SPECIALS_LIMIT) return;
     put_set(field, g, set ^ bit);
 }
 
@@ -136,16 +139,21 @@ void draw_mark(const uint8_t* field, int attr, int x, int y) {
 
 } // namespace
 
-uint16_t input_jinkei(int general) {
-    return pick(b2_rec(general) + B2_FORMATIONS, jin_grid);
+void draw_grid(const uint8_t* field, const Grid& g) {
+    for (int k = 0; k < g.count; ++k)
+        draw_cell(field, g, k, false);
 }
 
-uint16_t input_special(int general) {
-    return pick(b1_rec(general) + B1_SPECIALS, spc_grid);
+uint16_t input_jinkei(uint8_t* formations) {
+    return pick(formations, jin_grid);
 }
 
-uint16_t input_weapon(int ruler) {
-    return pick(bs_rec(ruler) + BS_WEAPONS, wep_grid);
+uint16_t input_special(uint8_t* specials) {
+    return pick(specials, spc_grid);
+}
+
+uint16_t input_weapon(uint8_t* weapons) {
+    return pick(weapons, wep_grid);
 }
 
 uint16_t input_mark(uint8_t* field, int x, int y) {

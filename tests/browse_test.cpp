@@ -11,11 +11,13 @@
 #include "editors/browse.h"
 #include "editors/edit.h"
 #include "save/slots.h"
+#include "tests/attributes.h"
 #include "tests/harness.h"
 #include "tools/demo_data.h"
 
 namespace {
 
+using namespace zvtest::attributes;
 using zvtest::call_with_keys;
 using zvtest::CallResult;
 using zvtest::line;
@@ -69,7 +71,6 @@ int highlight_run(List l) {
 
 constexpr int FIRST_ROW_LINE = 3; // 0-based screen line of page row 0
 constexpr int PAGE_ROWS = 20;
-constexpr uint8_t HW_WHITE = 0xE1; // shown, blue + red + green
 
 // Fixture records: every row carries a tag that tells which entry it shows.
 //  - general g is named "G%03d" (general index);
@@ -465,7 +466,6 @@ const HeaderCase header_cases[] = {
 // The header on screen line 3 in cyan underline over its width, then plain cells; the
 // rows under it in white; line 2 (window line 1) empty.
 TEST_F(BrowseTest, Headers) {
-    const uint8_t cyan_underline = con::HW_SHOWN | con::HW_UNDERLINE | 0x20 | 0x80;
     for (const HeaderCase& c : header_cases) {
         SCOPED_TRACE(list_name(c.list));
         con::reset_screen();
@@ -477,7 +477,7 @@ TEST_F(BrowseTest, Headers) {
         EXPECT_TRUE(blank(header.substr(std::strlen(c.text))));
         EXPECT_TRUE(blank(line(s, 1)));
         for (int x = 0; x < c.width; ++x)
-            EXPECT_EQ(con::hw_attr(s, 2, x), cyan_underline) << x;
+            EXPECT_EQ(con::hw_attr(s, 2, x), HW_CYAN_UNDERLINE) << x;
         EXPECT_EQ(con::hw_attr(s, 2, c.width), HW_WHITE);
         EXPECT_EQ(con::hw_attr(s, FIRST_ROW_LINE + 1, 0), HW_WHITE);
     }

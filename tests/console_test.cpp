@@ -3,12 +3,15 @@
 
 #include "console/conio.h"
 #include "console/frontend.h"
+#include "console/platform.h"
 #include "console/script.h"
 #include "console/sjis.h"
 #include "console/sjtext.h"
+#include "tests/attributes.h"
 #include "tests/harness.h"
 
 using con::Screen;
+using namespace zvtest::attributes;
 using zvtest::line;
 
 namespace {
@@ -26,11 +29,10 @@ class Console : public ::testing::Test {
     int cy() { return s().cursor_y; }
 };
 
-constexpr uint8_t HW_WHITE = 0xE1; // shown, blue + red + green
-
 TEST_F(Console, LiteralsBecomeShiftJisBytes) {
-    EXPECT_STREQ(SJ("未セーブデータです．"),
-                 "\x96\xA2\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xC5\x82\xB7\x81\x44");
+    EXPECT_STREQ(
+        SJ("未セーブデータです．"),
+        "\x96\xA2\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xC5\x82\xB7\x81\x44");
     EXPECT_STREQ(SJ("ﾎﾟｲﾝﾄ ：－"), "\xCE\xDF\xB2\xDD\xC4 \x81\x46\x81\x7C");
     EXPECT_STREQ(SJ("\x86\xA2→"), "\x86\xA2\x81\xA8"); // raw PC-98 bytes pass through
 }
@@ -147,11 +149,13 @@ TEST_F(Console, TwoCellCharacterInTheLastColumnWrapsFirst) {
 
 TEST_F(Console, ControlAndBrokenBytesAreKeptAsPlaceholderCells) {
     gotoxy(1, 1);
-    const char bytes[] = {'\x1B', '[', '\x07', '\x7F', '\x80', '\xA0', '\xFD', '\xFF', '\x81', ' ', '\x9B', '\0'};
+    const char bytes[] = {'\x1B', '[',    '\x07', '\x7F', '\x80', '\xA0',
+                          '\xFD', '\xFF', '\x81', ' ',    '\x9B', '\0'};
     cputs(bytes);
     const con::CellKind P = con::CellKind::placeholder, A = con::CellKind::ank;
     con::CellKind expect[] = {P, A, P, P, P, P, P, P, P, A, P};
-    for (int c = 0; c < 11; ++c) EXPECT_EQ(view_cell(s(), 0, c).kind, expect[c]) << c;
+    for (int c = 0; c < 11; ++c)
+        EXPECT_EQ(view_cell(s(), 0, c).kind, expect[c]) << c;
     for (int c = 0; c < 11; ++c) {
         con::CellText t = con::cell_text(s(), 0, c);
         for (int i = 0; i < t.len; ++i) {
@@ -203,11 +207,13 @@ TEST_F(Console, MovetextCopiesCharactersAndAttributesWithOverlap) {
         cprintf("row%d", l);
     }
     movetext(1, 2, 4, 6, 1, 1); // up one line
-    for (int l = 0; l < 5; ++l) EXPECT_EQ(line(s(), l).substr(0, 4), "row" + std::to_string(l + 2));
-    EXPECT_EQ(attr(0, 0), 0x81); // row2's green came along
+    for (int l = 0; l < 5; ++l)
+        EXPECT_EQ(line(s(), l).substr(0, 4), "row" + std::to_string(l + 2));
+    EXPECT_EQ(attr(0, 0), HW_GREEN);              // row2's green came along
     EXPECT_EQ(line(s(), 5).substr(0, 4), "row6"); // the source's last line stays
-    movetext(1, 1, 4, 5, 1, 2); // down one line
-    for (int l = 1; l < 6; ++l) EXPECT_EQ(line(s(), l).substr(0, 4), "row" + std::to_string(l + 1));
+    movetext(1, 1, 4, 5, 1, 2);                   // down one line
+    for (int l = 1; l < 6; ++l)
+        EXPECT_EQ(line(s(), l).substr(0, 4), "row" + std::to_string(l + 1));
     movetext(1, 1, 4, 1, 77, 1); // copied to the right edge
     EXPECT_EQ(line(s(), 0).substr(76, 4), "row2");
     movetext(1, 2, 4, 2, 78, 1); // would leave the screen: nothing happens
@@ -251,29 +257,54 @@ TEST_F(Console, KeysAndModifiersComeFromTheFrontEnd) {
 
 TEST_F(Console, ScriptNotation) {
     std::string err;
-    auto keys = con::parse_keys("Down*3 2*Up Esc Return Space Left RollUp PgUp 3 y Y 0x1233 GS-Left", &err);
+    auto keys =
+        con::parse_keys("Down*3 2*Up Esc Return Space Left RollUp PgUp 3 y Y 0x1233 GS-Left", &err);
     EXPECT_TRUE(err.empty()) << err;
-    std::vector<uint16_t> expect = {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP,       KEY_UP,
-                                    KEY_ESC,  KEY_RETURN, KEY_SPACE, KEY_LEFT, KEY_ROLL_UP,
-                                    KEY_ROLL_DOWN, 0x0333, 0x1579, 0x1559, 0x1233, KEY_LEFT};
+    std::vector<uint16_t> expect = {
+        KEY_DOWN, KEY_DOWN,    KEY_DOWN,      KEY_UP, KEY_UP, KEY_ESC, KEY_RETURN, KEY_SPACE,
+        KEY_LEFT, KEY_ROLL_UP, KEY_ROLL_DOWN, 0x0333, 0x1579, 0x1559,  0x1233,     KEY_LEFT};
     ASSERT_EQ(keys.size(), expect.size());
-    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i].key, expect[i]) << i;
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i].key, expect[i]) << i;
     EXPECT_EQ(keys.back().mods, MOD_GRPH | MOD_SHIFT);
     EXPECT_TRUE(con::parse_keys("Dwn", &err).empty());
     EXPECT_EQ(err, "unknown key: Dwn");
 }
 
-TEST_F(Console, RunningOutOfKeysEndsTheRunWithItsOwnStatus) {
-    auto r = zvtest::call_with_keys("Down", [] {
-        for (;;) pc98key(PC98KEY_READ);
-    });
-    EXPECT_FALSE(r.done);
-    EXPECT_EQ(r.keys_read, 1u);
+// The end of a run, by the keys running out or by the program's exit, unwinds the stack: what
+// the routines on the way hold is destroyed.
+TEST_F(Console, AnEndedRunUnwindsWithItsStatus) {
+    struct Held {
+        int* destroyed;
+        ~Held() { ++*destroyed; }
+    };
+    struct Case {
+        const char* what;
+        void (*after_first_key)();
+        int status;
+    };
+    const Case cases[] = {
+        {"keys run out", [] { pc98key(PC98KEY_READ); }, EXIT_SCRIPT_ENDED},
+        {"the program exits", [] { dos_exit(EXIT_STARTUP_FAILURE); }, EXIT_STARTUP_FAILURE},
+    };
+    for (const Case& c : cases) {
+        int destroyed = 0;
+        auto r = zvtest::call_with_keys("Down", [&] {
+            Held held{&destroyed};
+            pc98key(PC98KEY_READ);
+            c.after_first_key();
+        });
+        EXPECT_FALSE(r.done) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.keys_read, 1u) << c.what;
+        EXPECT_EQ(destroyed, 1) << c.what;
+    }
 }
 
 TEST_F(Console, UserFontIsStoredUnderItsJisCode) {
     uint8_t block[34] = {};
-    for (int i = 0; i < 32; ++i) block[2 + i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 32; ++i)
+        block[2 + i] = static_cast<uint8_t>(i + 1);
     pc98putuserfont(0xEBC8, block);
     const con::Glyph* g = con::glyph_for(s(), 0x764A);
     ASSERT_NE(g, nullptr);

@@ -47,6 +47,8 @@ inline auto fmt(const char* params) {
 constexpr wrap::Geometry HD_IDE{300, 8, 17, 512};
 constexpr wrap::Geometry HD_IDE_SMALL{60, 8, 17, 512};
 constexpr wrap::Geometry HD_SASI{100, 8, 33, 256};
+// More than 672 cylinders: the header's cylinder count reads like a D88 disk size.
+constexpr wrap::Geometry HD_MANY_CYLINDERS{700, 2, 2, 512};
 
 template <typename Wrap>
 bool hard(const ScratchDir& dir, const std::string& path, const GameFiles& files,
@@ -134,6 +136,12 @@ inline const ContainerCase container_cases[] = {
                      [](const Bytes& b) { return wrap::hdi(b, HD_IDE_SMALL); });
      },
      "partition 1", 4096 + 136 * 512},
+    {"hdi_700_cylinders", "HDI hard-disk image",
+     [](auto& d, auto& p, auto& f) {
+         return hard(d, p, f, HD_MANY_CYLINDERS, 1024,
+                     [](const Bytes& b) { return wrap::hdi(b, HD_MANY_CYLINDERS); });
+     },
+     "partition 1", 4096 + 2 * 2 * 512},
     {"nhd_fat16_1024", "NHD hard-disk image",
      [](auto& d, auto& p, auto& f) {
          return hard(d, p, f, HD_IDE, 1024, [](const Bytes& b) { return wrap::nhd(b, HD_IDE); });

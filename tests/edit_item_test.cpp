@@ -10,17 +10,18 @@
 #include "console/sjis.h"
 #include "editors/edit.h"
 #include "save/slots.h"
+#include "tests/attributes.h"
 #include "tests/harness.h"
 #include "tools/demo_data.h"
 
 namespace {
 
+using namespace zvtest::attributes;
+
 constexpr int CAND_COL = 39;   // 0-based screen column of the candidate window
 constexpr int ROW0_LINE = 3;   // 0-based screen line of page row 0
 constexpr int ROW_CELLS = 10;  // "  " and eight name cells
 constexpr int MARKER_COL = 29; // 0-based screen column of the marker
-constexpr uint8_t HW_WHITE = 0xE1;
-constexpr uint8_t HW_CYAN_UNDERLINE = 0xA9;
 
 // Cells [from, from + n) of a 0-based screen line, as UTF-8.
 std::string cells(const con::Screen& s, int line, int from, int n) {

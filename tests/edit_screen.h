@@ -6,19 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "attributes.h"
 #include "console/conio.h"
 #include "console/sjtext.h"
 #include "harness.h"
 #include "save/slots.h"
 
 namespace zvtest {
-
-// Hardware attribute bytes of the attributes the screens use.
-constexpr uint8_t HW_WHITE = con::HW_SHOWN | 0xE0;
-constexpr uint8_t HW_BLUE = con::HW_SHOWN | 0x20;
-constexpr uint8_t HW_CYAN_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 0xA0;
-constexpr uint8_t HW_WHITE_REVERSE = HW_WHITE | con::HW_REVERSE;
-constexpr uint8_t HW_BLUE_REVERSE = HW_BLUE | con::HW_REVERSE;
 
 // Writes UTF-8 text as Shift-JIS into a field, with its NUL when it fits.
 inline void put_text(uint8_t* field, size_t size, const char* utf8) {

@@ -1,4 +1,5 @@
 #include "edit_screen.h"
+#include <bit>
 #include <cstdio>
 
 #include "editors/edit.h"
@@ -129,18 +130,24 @@ TEST_F(EditUnit, NameAndKanaStayInsideTheirFields) {
     }
 }
 
+// The limit counts the specials of the general opened, whatever the one opened before held:
+// Space on a clear special sets it under six and is refused from six on.
 TEST_F(EditUnit, CountsTheSetSpecialsAtEveryOpening) {
     struct Case {
         uint32_t specials;
-        int16_t count;
+        int count;
+        const char* keys; // onto the first clear special, or entry 0 when none is clear
+        uint32_t after;
     } cases[] = {
-        {0x0000007F, 7}, {0, 0}, {0x80000001, 2}, {0xFFFFFFFF, 32}, {0x00010100, 2},
+        {0x0000007F, 7, "Right*7", 0x0000007F}, {0, 0, "", 0x00000001},
+        {0x80000001, 2, "Right", 0x80000003},   {0xFFFFFFFF, 32, "", 0xFFFFFFFE},
+        {0x00010100, 2, "", 0x00010101},
     };
     for (const Case& c : cases) {
         put_u32(b1_rec(GENERAL) + B1_SPECIALS, c.specials);
-        sp_max = 99;
-        open();
-        EXPECT_EQ(sp_max, c.count) << std::hex << c.specials;
+        ASSERT_EQ(std::popcount(c.specials), c.count) << std::hex << c.specials;
+        ASSERT_TRUE(run(std::string("Down*11 ") + c.keys + " Space Esc").done);
+        EXPECT_EQ(get_u32(b1_rec(GENERAL) + B1_SPECIALS), c.after) << std::hex << c.specials;
     }
 }
 
@@ -214,7 +221,7 @@ TEST_F(EditUnit, SixSpecialsAtMostFromNone) {
                     "Right Space Esc")
                     .done);
     EXPECT_EQ(get_u32(b1_rec(GENERAL) + B1_SPECIALS), 0x3Fu);
-    EXPECT_EQ(sp_max, 6);
+    EXPECT_EQ(std::popcount(get_u32(b1_rec(GENERAL) + B1_SPECIALS)), 6);
 }
 
 TEST_F(EditUnit, SevenSpecialsAtOpeningMustFallBelowSixBeforeOneIsSet) {

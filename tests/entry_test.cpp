@@ -7,10 +7,12 @@
 #include "console/keys.h"
 #include "input/entry.h"
 #include "save/records.h"
+#include "tests/attributes.h"
 #include "tests/harness.h"
 
 namespace {
 
+using namespace zvtest::attributes;
 using zvtest::call_with_keys;
 using zvtest::line;
 
@@ -21,8 +23,6 @@ const char* routine_name(Routine r) {
 
 constexpr int FIELD_AT = 2;     // the field's offset inside its guarded buffer
 constexpr uint8_t GUARD = 0xA5; // bytes around the field that no routine may touch
-constexpr uint8_t HW_CYAN_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 1 << 5 | 1 << 7;
-constexpr uint8_t HW_WHITE = con::HW_SHOWN | 7 << 5;
 
 int field_bytes(Routine r) {
     return r == CHAR ? 1 : r == INT ? 2 : 4;
@@ -47,20 +47,6 @@ uint16_t call(Routine r, uint8_t* f, uint32_t min, uint32_t max, int x, int y) {
 void prepare_screen() {
     con::reset_screen();
     window(1, 2, 80, 25);
-}
-
-// Runs a routine on key events given with their modifier bytes, as a keyboard delivers them.
-template <typename Fn> bool call_with_events(std::vector<KeyEvent> keys, Fn&& routine) {
-    static std::jmp_buf on_end;
-    con::ScriptFrontend fe(std::move(keys), false, &on_end);
-    con::set_frontend(&fe);
-    volatile bool done = false; // set between setjmp and a longjmp
-    if (setjmp(on_end) == 0) {
-        routine();
-        done = true;
-    }
-    con::set_frontend(nullptr);
-    return done;
 }
 
 struct StepCase {
@@ -152,8 +138,11 @@ TEST(NumericEntry, StepsByModifiersAndLimits) {
         uint8_t* f = buf.data() + FIELD_AT;
         put_value(f, c.routine, c.start);
         uint16_t result = 0;
-        bool done = call_with_events({{c.key, c.mods}, {KEY_ESC, NONE}},
-                                     [&] { result = call(c.routine, f, c.min, c.max, 18, 4); });
+        // Key events given with their modifier bytes, as a keyboard delivers them.
+        std::vector<KeyEvent> keys = {{c.key, c.mods}, {KEY_ESC, NONE}};
+        bool done = call_with_keys(std::move(keys), [&] {
+                        result = call(c.routine, f, c.min, c.max, 18, 4);
+                    }).done;
         EXPECT_TRUE(done);
         EXPECT_EQ(result, KEY_ESC);
         EXPECT_EQ(get_value(f, c.routine), c.expect);
@@ -288,7 +277,38 @@ TEST(NumericEntry, NarrowerValueBlanksTheColumnsItNoLongerCovers) {
         const std::string shown = line(con::screen(), 7);
         EXPECT_EQ(shown.substr(15, std::strlen(c.shown)), c.shown);
         EXPECT_EQ(shown.substr(29, 1), "|");
-        for (int col = 15; col < 15 + 10; ++col) EXPECT_EQ(con::hw_attr(con::screen(), 7, col), HW_WHITE) << col;
+        for (int col = 15; col < 15 + 10; ++col)
+            EXPECT_EQ(con::hw_attr(con::screen(), 7, col), HW_WHITE) << col;
+    }
+}
+
+// The one table of the three sizes' columns: a value fills at least its size's columns,
+// right-aligned, and one wider than them is printed whole, its columns returned.
+TEST(NumericEntry, PrintNumberUsesTheColumnsOfTheFieldsSize) {
+    struct Case {
+        NumberSize size;
+        uint32_t value;
+        const char* shown;
+    } cases[] = {
+        {NumberSize::byte, 0, "  0"},
+        {NumberSize::byte, 255, "255"},
+        {NumberSize::word, 7, "    7"},
+        {NumberSize::word, 65535, "65535"},
+        {NumberSize::dword, 0, "      0"},
+        {NumberSize::dword, 9999999, "9999999"},
+        {NumberSize::dword, 10000000, "10000000"},
+        {NumberSize::dword, 4294967295u, "4294967295"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        prepare_screen();
+        std::array<uint8_t, 4> f{};
+        Routine r = c.size == NumberSize::byte ? CHAR : c.size == NumberSize::word ? INT : LONG;
+        put_value(f.data(), r, c.value);
+        gotoxy(16, 7);
+        EXPECT_EQ(print_number(f.data(), c.size), static_cast<int>(std::strlen(c.shown)));
+        EXPECT_EQ(line(con::screen(), 7).substr(15, std::strlen(c.shown) + 1),
+                  std::string(c.shown) + " ");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "attributes.h"
 #include "console/conio.h"
 #include "console/frontend.h"
 #include "console/sjtext.h"
@@ -19,6 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace zvtest::attributes;
 using zvtest::RunResult;
 using zvtest::ScratchDir;
 
@@ -26,57 +28,16 @@ const char* const PROMPT = "格納しますか？　（ｙ／ｎ）";
 const char* const STORE_FAILED = "格納できませんでした 格納しますか？　（ｙ／ｎ）";
 const char* const BACKUP_FAILED =
     "バックアップを書けず格納できませんでした 格納しますか？　（ｙ／ｎ）";
-constexpr uint8_t HW_RED_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 2 << con::HW_COLOUR_SHIFT;
 constexpr int PROMPT_LINE = 24;
 
 // Every run that gets to the menus edits one byte of slot 0 before its first key at the data
 // menu, so a store that goes through shows in the file.
-constexpr size_t EDIT_AT_KEY = 1;
+using zvtest::EDIT_MASK;
+using zvtest::EDITED_BYTE;
 constexpr size_t FAULT_AT_KEY = 2; // just before the first answer to the store prompt
-constexpr long EDITED_BYTE = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT; // city 0, slot 0
-constexpr uint8_t EDIT_MASK = 0x21;
 
 // A user that the file permissions bind: root passes every permission check.
 constexpr uid_t NOBODY = 65534;
-
-// Runs the program like run_zvedit, calling `before_key` with the number of each key just
-// before it is read.
-struct HookedFrontend final : con::Frontend {
-    con::ScriptFrontend inner;
-    std::function<void(size_t)> before_key;
-    HookedFrontend(std::vector<KeyEvent> keys, std::jmp_buf* on_end,
-                   std::function<void(size_t)> hook)
-        : inner(std::move(keys), true, on_end), before_key(std::move(hook)) {}
-    void present(const con::Screen& s) override { inner.present(s); }
-    std::optional<KeyEvent> read_key() override {
-        before_key(inner.keys_read());
-        return inner.read_key();
-    }
-    void restore() override { inner.restore(); }
-    void write_stdout(const char* text) override { inner.write_stdout(text); }
-    [[noreturn]] void end(int status) override { inner.end(status); }
-};
-
-RunResult run_hooked(const std::string& folder, const std::string& script,
-                     std::function<void(size_t)> before_key) {
-    static std::jmp_buf on_end;
-    static HookedFrontend* fe = nullptr;
-    con::reset_screen();
-    set_file_folder(folder.c_str());
-    fe = new HookedFrontend(con::parse_keys(script), &on_end, std::move(before_key));
-    con::set_frontend(fe);
-    if (setjmp(on_end) == 0) zv_main();
-    zv_abandon();
-    RunResult r;
-    r.status = fe->inner.status();
-    r.stdout_text = fe->inner.stdout_text();
-    r.frames = fe->inner.frames();
-    r.keys_read = fe->inner.keys_read();
-    con::set_frontend(nullptr);
-    delete fe;
-    fe = nullptr;
-    return r;
-}
 
 // While it lives, file permissions are checked as for an ordinary user; as an ordinary user
 // already, nothing changes.
@@ -248,7 +209,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
         c.arrange(d);
         std::vector<uint8_t> left = save_bytes(d);
         auto before_key = [&](size_t k) {
-            if (k == EDIT_AT_KEY) c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
+            if (k == zvtest::EDIT_AT_KEY) zvtest::edit_slot_0();
             if (k != FAULT_AT_KEY || !c.fault) return;
             c.fault(d);
             left = save_bytes(d);
@@ -261,7 +222,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
                 skipped.push_back(c.what);
                 continue;
             }
-            r = run_hooked(d.path(), c.script, before_key);
+            r = zvtest::run_zvedit(d.path(), c.script, zvtest::with_before_key(before_key));
         }
         zvtest::remove_seam();
 
@@ -324,9 +285,7 @@ TEST_F(Faults, StoreIsOnDiskBeforeThePromptClears) {
         seen_at_store.push_back(
             {slot, prompt.rfind(PROMPT, 0) == 0, zvtest::read_file(store_path) == store_want});
     };
-    RunResult r = run_hooked(d.path(), "0 Esc y Esc", [](size_t k) {
-        if (k == EDIT_AT_KEY) c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
-    });
+    RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc", zvtest::edit_at_data_menu());
     save_store_observer = nullptr;
     EXPECT_EQ(r.status, EXIT_NORMAL);
     EXPECT_EQ(seen_at_store, (std::vector<SeenAtStore>{{0, true, true}}));

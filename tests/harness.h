@@ -1,11 +1,13 @@
-// Run the whole program on a key script in a folder, and read what it showed.
+// Run the whole program, or one routine of it, on a key script, and read what it showed. The
+// one way tests, fuzz targets and benchmarks run the program.
 #pragma once
-#include <csetjmp>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -16,6 +18,29 @@
 
 namespace zvtest {
 
+// Runs zv_main on `frontend`, from a fresh screen, on the files the program is set to find,
+// until the front end ends the run by throwing con::ScriptEnd (the program's exit, or its keys
+// running out). Releases what a run cut short still holds; returns the exit status.
+inline int run_program(con::Frontend& frontend) {
+    con::reset_screen();
+    con::set_frontend(&frontend);
+    int status = -1;
+    try {
+        zv_main();
+    } catch (const con::ScriptEnd& end) {
+        status = end.status;
+    }
+    zv_abandon();
+    con::set_frontend(nullptr);
+    return status;
+}
+
+// The same on the files of `folder`.
+inline int run_program(const std::string& folder, con::Frontend& frontend) {
+    set_file_folder(folder.c_str());
+    return run_program(frontend);
+}
+
 struct RunResult {
     int status = -1;
     std::string stdout_text;
@@ -25,58 +50,81 @@ struct RunResult {
     std::string script_error;
 };
 
-// Runs zv_main on the script with the files of `folder`; ends when the program ends or the
-// script runs out (status EXIT_SCRIPT_ENDED).
-inline RunResult run_zvedit(const std::string& folder, const std::string& script,
-                            bool keep_frames = true) {
+// Runs the program on the keys with the files of `folder`; ends when the program ends or the
+// keys run out (status EXIT_SCRIPT_ENDED). The options' before_key may change the loaded
+// tables or the files between keys, as an edit screen or another program would.
+inline RunResult run_zvedit(const std::string& folder, std::vector<KeyEvent> keys,
+                            con::ScriptOptions options = {}) {
     RunResult r;
-    std::vector<KeyEvent> keys = con::parse_keys(script, &r.script_error);
-    static std::jmp_buf on_end;
-    con::reset_screen();
-    set_file_folder(folder.c_str());
-    static con::ScriptFrontend* fe = nullptr;
-    fe = new con::ScriptFrontend(std::move(keys), keep_frames, &on_end);
-    con::set_frontend(fe);
-    if (setjmp(on_end) == 0) zv_main();
-    zv_abandon();
-    r.status = fe->status();
-    r.stdout_text = fe->stdout_text();
-    r.frames = fe->frames();
+    con::ScriptFrontend fe(std::move(keys), std::move(options));
+    r.status = run_program(folder, fe);
+    r.stdout_text = fe.stdout_text();
+    r.frames = fe.frames();
     r.final_screen = con::screen();
-    r.keys_read = fe->keys_read();
-    con::set_frontend(nullptr);
-    delete fe;
-    fe = nullptr;
+    r.keys_read = fe.keys_read();
     return r;
 }
 
-// Runs one routine of the editor on a key script, on the screen as it is (tests set it up
-// first). Returns the frames; `done` tells whether the routine returned before the keys ran out.
+inline RunResult run_zvedit(const std::string& folder, const std::string& script,
+                            con::ScriptOptions options = {}) {
+    std::string error;
+    std::vector<KeyEvent> keys = con::parse_keys(script, &error);
+    RunResult r = run_zvedit(folder, std::move(keys), std::move(options));
+    r.script_error = error;
+    return r;
+}
+
+// Options that call `hook` with the number of keys read so far just before each key read.
+inline con::ScriptOptions with_before_key(std::function<void(size_t keys_read)> hook) {
+    con::ScriptOptions options;
+    options.before_key = std::move(hook);
+    return options;
+}
+
+// An edit in slot 0's loaded tables, made while the data-kind menu waits (key EDIT_AT_KEY of a
+// script that starts "0"), which only a store carries to the file: city 0's support at
+// EDITED_BYTE, flipped by EDIT_MASK.
+constexpr size_t EDIT_AT_KEY = 1;
+constexpr long EDITED_BYTE = FILE_HEAD_SIZE + SLOT_TABLES_OFFSET + C1_SUPPORT;
+constexpr uint8_t EDIT_MASK = 0x21;
+inline void edit_slot_0() {
+    c1_rec(0)[C1_SUPPORT] ^= EDIT_MASK;
+}
+
+// Options that make that edit at its key.
+inline con::ScriptOptions edit_at_data_menu() {
+    return with_before_key([](size_t k) {
+        if (k == EDIT_AT_KEY) edit_slot_0();
+    });
+}
+
+// Runs one routine of the editor on keys, on the screen as it is (tests set it up first).
+// Returns the frames; `done` tells whether the routine returned, else `status` tells how the
+// run ended (EXIT_SCRIPT_ENDED when the keys ran out).
 struct CallResult {
     bool done = false;
+    int status = -1;
     std::vector<con::Screen> frames;
     size_t keys_read = 0;
 };
-template <typename Fn> CallResult call_with_keys(const std::string& script, Fn&& routine) {
+template <typename Fn> CallResult call_with_keys(std::vector<KeyEvent> keys, Fn&& routine) {
     CallResult r;
-    std::string error;
-    std::vector<KeyEvent> keys = con::parse_keys(script, &error);
-    static std::jmp_buf on_end;
-    static con::ScriptFrontend* fe = nullptr;
-    fe = new con::ScriptFrontend(std::move(keys), true, &on_end);
-    con::set_frontend(fe);
-    volatile bool done = false; // set between setjmp and a longjmp
-    if (setjmp(on_end) == 0) {
+    con::ScriptFrontend fe(std::move(keys));
+    con::set_frontend(&fe);
+    try {
         routine();
-        done = true;
+        r.done = true;
+    } catch (const con::ScriptEnd& end) {
+        r.status = end.status;
     }
-    r.done = done;
-    r.frames = fe->frames();
-    r.keys_read = fe->keys_read();
+    r.frames = fe.frames();
+    r.keys_read = fe.keys_read();
     con::set_frontend(nullptr);
-    delete fe;
-    fe = nullptr;
     return r;
+}
+
+template <typename Fn> CallResult call_with_keys(const std::string& script, Fn&& routine) {
+    return call_with_keys(con::parse_keys(script), std::forward<Fn>(routine));
 }
 
 // The seven slot tables in memory, laid out as a slot holds them in the file.

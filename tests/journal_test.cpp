@@ -155,8 +155,9 @@ Started start_again(Place& p) {
         alloc_tables(); // the run gave the test's tables back
         return s;
     }
-    static std::jmp_buf never;
-    con::ScriptFrontend fe({}, false, &never);
+    con::ScriptOptions no_frames;
+    no_frames.keep_frames = false;
+    con::ScriptFrontend fe({}, no_frames);
     con::set_frontend(&fe);
     std::string error;
     s.opened = p.open(&error);

@@ -2,9 +2,12 @@
 // runs of the program on generated files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <strings.h>
 
+#include "attributes.h"
 #include "console/conio.h"
 #include "console/frontend.h"
 #include "console/sjtext.h"
@@ -14,13 +17,10 @@
 
 namespace {
 
+using namespace zvtest::attributes;
 using zvtest::line;
 using zvtest::RunResult;
 using zvtest::ScratchDir;
-
-constexpr uint8_t HW_WHITE = con::HW_SHOWN | 7 << con::HW_COLOUR_SHIFT;
-constexpr uint8_t HW_RED_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 2 << con::HW_COLOUR_SHIFT;
-constexpr uint8_t HW_YELLOW = con::HW_SHOWN | 6 << con::HW_COLOUR_SHIFT;
 
 const char* const TITLE = "ZORVAN　セーブデータエディター  Ver1.01          by NOLV";
 const char* const SLOT_QUESTION = "         変更するセーブデータの番号は？";
@@ -286,6 +286,70 @@ TEST_F(Menus, FileNamesIgnoreLetterCase) {
         ASSERT_FALSE(r.frames.empty());
         EXPECT_EQ(text_of(r.frames[0], 0), TITLE);
         EXPECT_EQ(zvtest::read_file(d.file(c.save_name)), save_image);
+    }
+}
+
+bool same_glyphs(const con::Screen& a, const con::Screen& b) {
+    return std::equal(a.glyphs.begin(), a.glyphs.end(), b.glyphs.begin(),
+                      [](const con::Glyph& x, const con::Glyph& y) {
+                          return x.registered == y.registered && x.pattern == y.pattern;
+                      });
+}
+
+// Where the folder holds a name in several spellings, the one spelt exactly as the program
+// names it ("SAVEDATA.ZV", and "font.zv" as the original program spells it) is opened, shown
+// and stored into, and every other one is left as it was.
+TEST(FileNames, TheExactSpellingWinsOverOtherSpellings) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> others; // other spellings of the save's name, then the font's
+        bool others_first;               // written before the exact spellings
+    };
+    const Case cases[] = {
+        {"one other, written after", {"savedata.zv", "FONT.ZV"}, false},
+        {"one other, written before", {"savedata.zv", "FONT.ZV"}, true},
+        {"three others",
+         {"savedata.zv", "SaveData.Zv", "SAVEDATA.zv", "FONT.ZV", "Font.Zv", "FONT.zv"},
+         true},
+    };
+    constexpr uint32_t OTHER_SEED = 2;
+    constexpr int SLOT_0_LINE = 6;
+    std::vector<uint8_t> exact_save = demo::make_save(), other_save = demo::make_save(OTHER_SEED);
+    set_summary(exact_save, 0, 205, 3, 2, "EXACT");
+    set_summary(other_save, 0, 205, 3, 2, "OTHER");
+    const std::vector<uint8_t> exact_font = demo::make_font();
+    const std::vector<uint8_t> other_font = demo::make_font(OTHER_SEED);
+    auto is_font = [](const char* name) { return strncasecmp(name, "font", 4) == 0; };
+    ScratchDir alone; // the exact spellings only: what their files show
+    zvtest::write_file(alone.file("SAVEDATA.ZV"), exact_save);
+    zvtest::write_file(alone.file("font.zv"), exact_font);
+    RunResult want = zvtest::run_zvedit(alone.path(), "Esc");
+    ASSERT_FALSE(want.frames.empty());
+    ASSERT_NE(text_of(want.frames[0], SLOT_0_LINE).find("EXACT"), std::string::npos);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir d;
+        auto write_others = [&] {
+            for (const char* name : c.others)
+                zvtest::write_file(d.file(name), is_font(name) ? other_font : other_save);
+        };
+        if (c.others_first) write_others();
+        zvtest::write_file(d.file("SAVEDATA.ZV"), exact_save);
+        zvtest::write_file(d.file("font.zv"), exact_font);
+        if (!c.others_first) write_others();
+
+        RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc", zvtest::edit_at_data_menu());
+        EXPECT_EQ(r.status, EXIT_NORMAL);
+        ASSERT_FALSE(r.frames.empty());
+        EXPECT_EQ(text_of(r.frames[0], SLOT_0_LINE), text_of(want.frames[0], SLOT_0_LINE));
+        EXPECT_TRUE(same_glyphs(r.frames[0], want.frames[0])) << "another font was read";
+        std::vector<uint8_t> stored = exact_save;
+        stored[zvtest::EDITED_BYTE] ^= zvtest::EDIT_MASK;
+        EXPECT_TRUE(zvtest::read_file(d.file("SAVEDATA.ZV")) == stored) << "the store missed it";
+        for (const char* name : c.others)
+            EXPECT_TRUE(zvtest::read_file(d.file(name)) ==
+                        (is_font(name) ? other_font : other_save))
+                << name << " changed";
     }
 }
 

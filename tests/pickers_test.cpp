@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -8,10 +9,12 @@
 #include "input/pickers.h"
 #include "save/records.h"
 #include "save/slots.h"
+#include "tests/attributes.h"
 #include "tests/harness.h"
 
 namespace {
 
+using namespace zvtest::attributes;
 using zvtest::call_with_keys;
 using zvtest::line;
 
@@ -19,11 +22,6 @@ constexpr int GENERAL = GENERAL_COUNT - 1; // the last record: a too-wide access
 constexpr int RULER = 7;
 
 // Hardware attribute bytes of the four cell looks.
-constexpr uint8_t HW_WHITE = con::HW_SHOWN | 7 << 5;
-constexpr uint8_t HW_BLUE = con::HW_SHOWN | 1 << 5;
-constexpr uint8_t HW_WHITE_REVERSE = HW_WHITE | con::HW_REVERSE;
-constexpr uint8_t HW_BLUE_REVERSE = HW_BLUE | con::HW_REVERSE;
-constexpr uint8_t HW_CYAN_REVERSE = con::HW_SHOWN | con::HW_REVERSE | 1 << 5 | 1 << 7;
 
 enum Picker { JINKEI, SPECIAL, WEAPON };
 const char* picker_name(Picker p) {
@@ -62,9 +60,16 @@ void put_set(Picker p, uint32_t v) {
         put_u16(field_of(p), static_cast<uint16_t>(v));
 }
 uint16_t call(Picker p) {
-    if (p == JINKEI) return input_jinkei(GENERAL);
-    if (p == SPECIAL) return input_special(GENERAL);
-    return input_weapon(RULER);
+    if (p == JINKEI) return input_jinkei(field_of(p));
+    if (p == SPECIAL) return input_special(field_of(p));
+    return input_weapon(field_of(p));
+}
+// The specials set in the field, which the limit counts; checked for the specials grid only,
+// since the other grids' flips leave the specials alone (the table snapshots show that).
+void expect_specials_set(Picker p, int count) {
+    if (p == SPECIAL) {
+        EXPECT_EQ(std::popcount(get_set(p)), count);
+    }
 }
 
 // The one entry drawn as the cursor (reverse) on a screen; -1 for none, -2 for several.
@@ -104,7 +109,6 @@ class Pickers : public testing::Test {
             b2[i] = static_cast<uint8_t>(i * 5 + 1);
         for (int i = 0; i < RULER_COUNT * BS_SIZE; ++i)
             bs[i] = static_cast<uint8_t>(i * 3 + 2);
-        sp_max = 0;
         prepare_screen();
     }
     void TearDown() override { free_tables(); }
@@ -271,18 +275,50 @@ TEST_F(Pickers, SpaceFlipsOnlyTheEntrysBit) {
                      << picker_name(c.picker) << " 0x" << std::hex << c.start << ": " << c.keys);
         prepare_screen();
         put_set(c.picker, c.start);
-        sp_max = c.sp_start;
+        expect_specials_set(c.picker, c.sp_start);
         Snapshot before = snapshot();
         auto r = call_with_keys(std::string(c.keys) + " Esc", [&] { call(c.picker); });
         ASSERT_TRUE(r.done);
         EXPECT_EQ(get_set(c.picker), c.expect);
-        EXPECT_EQ(sp_max, c.sp_expect);
+        expect_specials_set(c.picker, c.sp_expect);
         // Nothing else in the tables changed.
         put_set(c.picker, c.start);
         Snapshot after = snapshot();
         EXPECT_TRUE(before.b1 == after.b1);
         EXPECT_TRUE(before.b2 == after.b2);
         EXPECT_TRUE(before.bs == after.bs);
+    }
+}
+
+// The limit is counted from the field the picker is given, as it is at each Space: not from
+// what another general's field held, nor from the field as the picker started.
+TEST_F(Pickers, SpecialsLimitIsCountedFromTheFieldAtEachFlip) {
+    constexpr int OTHER_GENERAL = 0;
+    struct Case {
+        uint32_t other; // another general's specials, picked first with "Right*6 Space Esc"
+        uint32_t start;
+        const char* keys;
+        uint32_t expect;
+    } cases[] = {
+        {0, 0xFC000000, "Space", 0xFC000000},                     // six at the far end
+        {0, 0x11111100, "Space", 0x11111100},                     // six spread out
+        {0, 0x11111100, "Right*8 Space Left Space", 0x11111080},  // one cleared, one set
+        {0, 0x0000001F, "Right*5 Space Right Space", 0x0000003F}, // five: one more only
+        {0x0000003F, 0, "Space", 0x00000001},                  // the other's six do not count here
+        {0x0000001F, 0x0000001F, "Right*5 Space", 0x0000003F}, // nor his flip to six
+    };
+    uint8_t* other = b1_rec(OTHER_GENERAL) + B1_SPECIALS;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.other << " then " << c.start << ": " << c.keys);
+        prepare_screen();
+        put_u32(other, c.other);
+        ASSERT_TRUE(call_with_keys("Right*6 Space Esc", [&] { input_special(other); }).done);
+        put_set(SPECIAL, c.start);
+        ASSERT_TRUE(call_with_keys(std::string(c.keys) + " Esc", [&] {
+                        input_special(field_of(SPECIAL));
+                    }).done);
+        EXPECT_EQ(get_set(SPECIAL), c.expect);
     }
 }
 
@@ -319,7 +355,7 @@ TEST_F(Pickers, CellsShowTheirBitInTheirAttribute) {
         SCOPED_TRACE(testing::Message() << picker_name(c.picker) << ": " << c.keys);
         prepare_screen();
         put_set(c.picker, c.start);
-        sp_max = c.sp_start;
+        expect_specials_set(c.picker, c.sp_start);
         auto r = call_with_keys(c.keys, [&] { call(c.picker); });
         const con::Screen& s = r.done ? con::screen() : r.frames.back();
         for (size_t k = 0; k < c.cells.size(); ++k)

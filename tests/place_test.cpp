@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -278,43 +277,15 @@ INSTANTIATE_TEST_SUITE_P(Disk, ImageSession, ::testing::ValuesIn(readable_cases(
 
 namespace {
 
-// The script front end, with a call made before key `at` is read.
-class HookedFrontend final : public con::Frontend {
-  public:
-    HookedFrontend(const std::string& script, std::jmp_buf* on_end, size_t at,
-                   std::function<void()> call)
-        : inner(con::parse_keys(script), true, on_end), at(at), call(std::move(call)) {}
-    void present(const con::Screen& s) override { inner.present(s); }
-    std::optional<KeyEvent> read_key() override {
-        if (inner.keys_read() == at && call) call();
-        return inner.read_key();
-    }
-    void restore() override { inner.restore(); }
-    void write_stdout(const char* text) override { inner.write_stdout(text); }
-    [[noreturn]] void end(int status) override { inner.end(status); }
-    con::ScriptFrontend inner;
-
-  private:
-    size_t at;
-    std::function<void()> call;
-};
-
+// The program run at the place, with a call made just before key `at` is read.
 std::vector<con::Screen> run_hooked(const Place& place, const std::string& script, size_t at,
                                     std::function<void()> call) {
-    static std::jmp_buf on_end;
-    static HookedFrontend* fe = nullptr;
-    con::reset_screen();
     use_place(place);
-    fe = new HookedFrontend(script, &on_end, at, std::move(call));
-    con::set_frontend(fe);
-    if (setjmp(on_end) == 0) zv_main();
-    zv_abandon();
-    std::vector<con::Screen> frames = fe->inner.frames();
-    con::set_frontend(nullptr);
-    delete fe;
-    fe = nullptr;
+    zvtest::RunResult r = zvtest::run_zvedit(".", script, zvtest::with_before_key([&](size_t k) {
+                                                 if (k == at) call();
+                                             }));
     use_place(Place{});
-    return frames;
+    return r.frames;
 }
 
 class StoreIntoImage : public PlaceOnFloppy {

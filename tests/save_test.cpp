@@ -261,41 +261,15 @@ TEST_F(SaveFile, PresenceListsAreAscendingAndCountedPerSlot) {
 
 // --- Whole runs of the program ---
 
-// Runs the program like run_zvedit, calling `edit` just before key number `at` is read, so a
-// test can change the loaded tables the way an edit screen would.
-struct HookedFrontend final : con::Frontend {
-    con::ScriptFrontend inner;
-    size_t at;
-    std::function<void()> edit;
-    HookedFrontend(std::vector<KeyEvent> keys, std::jmp_buf* on_end, size_t at,
-                   std::function<void()> edit)
-        : inner(std::move(keys), true, on_end), at(at), edit(std::move(edit)) {}
-    void present(const con::Screen& s) override { inner.present(s); }
-    std::optional<KeyEvent> read_key() override {
-        if (inner.keys_read() == at && edit) edit();
-        return inner.read_key();
-    }
-    void restore() override { inner.restore(); }
-    void write_stdout(const char* text) override { inner.write_stdout(text); }
-    [[noreturn]] void end(int status) override { inner.end(status); }
-};
-
+// Runs the program, calling `edit` just before key number `at` is read, so a test can change
+// the loaded tables the way an edit screen would.
 int run_with_edit(const std::string& folder, const std::string& script, size_t at,
-                  std::function<void()> edit, std::vector<con::Screen>* frames = nullptr) {
-    static std::jmp_buf on_end;
-    static HookedFrontend* fe = nullptr;
-    con::reset_screen();
-    set_file_folder(folder.c_str());
-    fe = new HookedFrontend(con::parse_keys(script), &on_end, at, std::move(edit));
-    con::set_frontend(fe);
-    if (setjmp(on_end) == 0) zv_main();
-    zv_abandon();
-    int status = fe->inner.status();
-    if (frames != nullptr) *frames = fe->inner.frames();
-    con::set_frontend(nullptr);
-    delete fe;
-    fe = nullptr;
-    return status;
+                  const std::function<void()>& edit, std::vector<con::Screen>* frames = nullptr) {
+    zvtest::RunResult r = zvtest::run_zvedit(folder, script, zvtest::with_before_key([&](size_t k) {
+                                                 if (k == at) edit();
+                                             }));
+    if (frames != nullptr) *frames = std::move(r.frames);
+    return r.status;
 }
 
 class SaveRun : public ::testing::Test {

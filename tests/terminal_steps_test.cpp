@@ -2,7 +2,6 @@
 // Left, decoded, steps input_int and input_long by the row of the step table it stands for.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -33,20 +32,16 @@ std::vector<KeyEvent> decode_all(const char* bytes) {
 uint32_t step_once(bool is_long, uint32_t start, const char* bytes) {
     std::vector<KeyEvent> keys = decode_all(bytes);
     keys.push_back({KEY_DOWN, 0});
-    static std::jmp_buf on_end;
     con::reset_screen();
     window(1, 2, 80, 25);
-    static uint8_t field[4];
+    uint8_t field[4];
     put_u32(field, start);
-    con::ScriptFrontend fe(std::move(keys), false, &on_end);
-    con::set_frontend(&fe);
-    if (setjmp(on_end) == 0) {
+    zvtest::call_with_keys(std::move(keys), [&] {
         if (is_long)
             input_long(field, 3000000, 16, 7);
         else
             input_int(field, 0, 60000, 16, 13);
-    }
-    con::set_frontend(nullptr);
+    });
     return is_long ? get_u32(field) : get_u16(field);
 }
 

@@ -36,6 +36,8 @@ constexpr char ALT_ON[] = "\x1b[?1049h";
 constexpr char ALT_OFF[] = "\x1b[?1049l";
 constexpr char CURSOR_SHOWN[] = "\x1b[?25h";
 constexpr char CURSOR_HIDDEN[] = "\x1b[?25l";
+constexpr char AUTOWRAP_ON[] = "\x1b[?7h";
+constexpr char AUTOWRAP_OFF[] = "\x1b[?7l";
 constexpr char SLOT_QUESTION[] = "変更するセーブデータの番号は？";
 constexpr char KIND_MENU[] = "都市情報の変更";
 constexpr char STORE_PROMPT[] = "格納しますか？";
@@ -162,7 +164,8 @@ class Editor {
         });
     }
 
-    // The terminal as the editor left it: modes as before, main screen, cursor shown.
+    // The terminal as the editor left it: modes as before, main screen, cursor shown, autowrap
+    // on again.
     void expect_given_back() {
         termios now{};
         ASSERT_EQ(tcgetattr(out_.slave, &now), 0);
@@ -180,6 +183,10 @@ class Editor {
         if (hidden != std::string::npos) {
             EXPECT_GT(shown, hidden) << "cursor left hidden";
         }
+        size_t wrap_off = seen_.rfind(AUTOWRAP_OFF), wrap_on = seen_.rfind(AUTOWRAP_ON);
+        ASSERT_NE(wrap_off, std::string::npos) << "autowrap never turned off";
+        ASSERT_NE(wrap_on, std::string::npos) << "autowrap never given back";
+        EXPECT_GT(wrap_on, wrap_off) << "autowrap left off";
     }
 
     // What came after the terminal was given back for the last time.
@@ -388,6 +395,7 @@ TEST(Terminal, SuspendAndContinue) {
     kill(e.pid(), SIGCONT);
     ASSERT_TRUE(e.wait_for(SLOT_QUESTION, mark)) << "not redrawn after continuing";
     EXPECT_NE(e.output().find(ALT_ON, mark), std::string::npos);
+    EXPECT_NE(e.output().find(AUTOWRAP_OFF, mark), std::string::npos) << "autowrap left on";
     e.send("0"); // raw mode is back: one key, no Return needed
     ASSERT_TRUE(e.wait_for(KIND_MENU, mark));
     e.send("\x1b");
@@ -400,36 +408,50 @@ TEST(Terminal, SuspendAndContinue) {
     EXPECT_TRUE(e.save_unchanged());
 }
 
-// A terminal smaller than 80x25 shows a notice and drops keys until it is large enough.
+// A terminal smaller than 80x25, in both dimensions or in one only, shows a notice and drops
+// keys until it is large enough; then the screen comes back.
 TEST(Terminal, TooSmallShowsANoticeUntilResized) {
-    Editor::Options small;
-    small.cols = 60;
-    small.rows = 20;
-    Editor e(small);
-    ASSERT_TRUE(e.ok());
-    ASSERT_TRUE(e.wait_for("this terminal: 60x20"));
-    EXPECT_NE(e.output().find("80x25"), std::string::npos);
-    // A key, read for certain while the notice shows: it is sent while the editor is stopped,
-    // and it is gone from the terminal after the editor continues.
-    kill(e.pid(), SIGSTOP);
-    ASSERT_TRUE(e.wait_stopped());
-    e.send("0");
-    ASSERT_TRUE(e.wait_unread(1));
-    kill(e.pid(), SIGCONT);
-    ASSERT_TRUE(e.wait_unread(0));
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
-    ioctl(e.input_pty().master, TIOCSWINSZ, &ws);
-    ASSERT_TRUE(e.wait_for(SLOT_QUESTION)) << "not redrawn when large enough";
-    e.send("\x1b");
-    std::optional<int> st = e.wait_end();
-    ASSERT_TRUE(st.has_value());
-    EXPECT_EQ(exit_code(*st), 0);
-    EXPECT_EQ(e.output().find(KIND_MENU), std::string::npos)
-        << "a key read under the notice was used";
-    e.expect_given_back();
-    EXPECT_TRUE(e.save_unchanged());
+    struct Size {
+        int cols, rows;
+        const char* notice;
+    };
+    const Size sizes[] = {
+        {60, 20, "this terminal: 60x20"},
+        {80, 24, "this terminal: 80x24"},
+        {79, 25, "this terminal: 79x25"},
+    };
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(size.notice);
+        Editor::Options small;
+        small.cols = size.cols;
+        small.rows = size.rows;
+        Editor e(small);
+        ASSERT_TRUE(e.ok());
+        ASSERT_TRUE(e.wait_for(size.notice)) << e.output();
+        EXPECT_NE(e.output().find("80x25"), std::string::npos);
+        EXPECT_EQ(e.output().find(SLOT_QUESTION), std::string::npos) << "drawn under the notice";
+        // A key, read for certain while the notice shows: it is sent while the editor is
+        // stopped, and it is gone from the terminal after the editor continues.
+        kill(e.pid(), SIGSTOP);
+        ASSERT_TRUE(e.wait_stopped());
+        e.send("0");
+        ASSERT_TRUE(e.wait_unread(1));
+        kill(e.pid(), SIGCONT);
+        ASSERT_TRUE(e.wait_unread(0));
+        winsize ws{};
+        ws.ws_col = 80;
+        ws.ws_row = 25;
+        ioctl(e.input_pty().master, TIOCSWINSZ, &ws);
+        ASSERT_TRUE(e.wait_for(SLOT_QUESTION)) << "not redrawn when large enough";
+        e.send("\x1b");
+        std::optional<int> st = e.wait_end();
+        ASSERT_TRUE(st.has_value());
+        EXPECT_EQ(exit_code(*st), 0);
+        EXPECT_EQ(e.output().find(KIND_MENU), std::string::npos)
+            << "a key read under the notice was used";
+        e.expect_given_back();
+        EXPECT_TRUE(e.save_unchanged());
+    }
 }
 
 TEST(Terminal, RefusesWhenNotATerminal) {

@@ -2,7 +2,6 @@
 // reading its dots back, and SDL events pushed as if typed.
 #pragma once
 #include <SDL.h>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "console/conio.h"
+#include "console/script.h"
 #include "window/render.h"
 #include "window/window_frontend.h"
 
@@ -47,7 +47,8 @@ inline const win::Unifont& test_font() {
 
 constexpr int TEST_SCALE = 2;
 
-// A window whose end() comes back to the test instead of ending the process.
+// A window whose end() comes back to the test instead of ending the process: it throws the
+// script front end's end of a run, which the harness catches.
 class TestWindow : public win::WindowFrontend {
   public:
     explicit TestWindow(const win::Unifont& font = test_font()) : WindowFrontend(font) {
@@ -62,17 +63,11 @@ class TestWindow : public win::WindowFrontend {
         return WindowFrontend::read_key();
     }
     void write_stdout(const char* text) override { out += text; }
-    [[noreturn]] void end(int s) override {
-        status = s;
-        if (on_end != nullptr) std::longjmp(*on_end, 1);
-        std::abort();
-    }
+    [[noreturn]] void end(int status) override { throw con::ScriptEnd{status}; }
 
     bool opened = false;
     int reads = 0;
-    int status = -1;
     std::string out;
-    std::jmp_buf* on_end = nullptr;
     std::function<void(int)> before_read; // runs before read number n
 };
 

@@ -1,5 +1,4 @@
 // The window as the program meets it: keys with their modifiers, redraws, screenshots, closing.
-#include <csetjmp>
 #include <filesystem>
 
 #include "../../tests/harness.h"
@@ -181,11 +180,8 @@ TEST(WindowClose, ClosingTheWindowEndsAtOnceWithoutStoring) {
         zvtest::ScratchDir dir;
         zvtest::write_file(dir.file("SAVEDATA.ZV"), save_with_slot_0());
         zvtest::write_file(dir.file("FONT.ZV"), std::vector<uint8_t>(92 * 32, 0));
-        set_file_folder(dir.path().c_str());
-        static std::jmp_buf on_end;
         TestWindow w;
         ASSERT_TRUE(w.opened);
-        w.on_end = &on_end;
         // A change in the tables just before the prompt, which only a store can carry to the file.
         w.before_read = [](int n) {
             if (n == STORE_PROMPT_READ) c1_rec(0)[0] = 0x5A;
@@ -200,13 +196,8 @@ TEST(WindowClose, ClosingTheWindowEndsAtOnceWithoutStoring) {
             push_typed(SDLK_y, "y");
             push_key(SDLK_ESCAPE);
         }
-        con::reset_screen();
-        con::set_frontend(&w);
-        if (setjmp(on_end) == 0) zv_main();
-        zv_abandon();
-        con::set_frontend(nullptr);
+        EXPECT_EQ(zvtest::run_program(dir.path(), w), c.status);
         set_file_folder(".");
-        EXPECT_EQ(w.status, c.status);
         EXPECT_GE(w.reads, STORE_PROMPT_READ);
         std::vector<uint8_t> after = zvtest::read_file(dir.file("SAVEDATA.ZV"));
         std::vector<uint8_t> want = save_with_slot_0();
