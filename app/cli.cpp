@@ -74,10 +74,11 @@ constexpr const char* IMPORT_HELP =
     "stores nothing. On success the slot is stored once, as the store prompt's \"y\" stores\n"
     "it: journaled, after a backup of the save unless --no-backup is given.\n";
 constexpr const char* DIFF_HELP =
-    "usage: zvedit diff A B --slot N [--slot M]\n"
+    "usage: zvedit diff A B [--slot N [--slot M]]\n"
     "Prints every value that differs between slot N of the save at A and slot M (or N) of\n"
-    "the save at B (each a folder or a disk image), as \"generals 12 (name) war: 80 -> 95\".\n"
-    "Exit status 0 when they are the same, 1 when they differ.\n";
+    "the save at B (each a folder or a disk image), as \"generals 12 (name) war: 80 -> 95\";\n"
+    "without --slot, every slot saved at either, each line after its \"slot N: \". Exit\n"
+    "status 0 when they are the same, 1 when they differ.\n";
 
 Failure usage(const std::string& command, const std::string& problem) {
     return {CLI_USAGE,
@@ -242,8 +243,8 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens the place's save as the screens do and loads the slot; the save stays open.
-    bool load(const PlaceArg& where, int slot, Failure* f) {
+    // Opens the place's save as the screens do; it stays open until the next open.
+    bool open(const PlaceArg& where, Failure* f) {
         close_save();
         std::string error;
         if (!tables_ok_) {
@@ -257,10 +258,12 @@ class Session {
         if (!place_.in_image) set_file_folder(place_.folder.c_str());
         use_place(place_);
         SaveOpening r = open_save_file();
-        if (r.fault != SaveOpenFault::none) {
-            *f = open_failure(place_, r);
-            return false;
-        }
+        if (r.fault != SaveOpenFault::none) *f = open_failure(place_, r);
+        return r.fault == SaveOpenFault::none;
+    }
+
+    // Loads a slot of the open save, which must have been saved.
+    bool read(int slot, Failure* f) {
         if (!slot_saved(slot)) {
             *f = {CLI_SLOT_EMPTY,
                   save_name(place_) + ": slot " + std::to_string(slot) + " was never saved"};
@@ -272,6 +275,10 @@ class Session {
             return false;
         }
         return true;
+    }
+
+    bool load(const PlaceArg& where, int slot, Failure* f) {
+        return open(where, f) && read(slot, f);
     }
     const Place& place() const { return place_; }
 
@@ -580,10 +587,48 @@ std::string differences(const SlotRecords& a, const SlotRecords& b) {
     return out;
 }
 
+// The records of the slots to compare at one place: the slots given, or every saved slot.
+bool place_slots(Session& session, const char* place, const std::vector<int>& slots,
+                 std::map<int, SlotRecords>* out, Failure* f) {
+    if (!session.open({place, nullptr}, f)) return false;
+    for (int slot : slots) {
+        if (!session.read(slot, f)) return false;
+        (*out)[slot] = slot_records();
+    }
+    for (int slot = 0; slots.empty() && slot < SLOT_COUNT; ++slot)
+        if (slot_saved(slot)) {
+            if (!session.read(slot, f)) return false;
+            (*out)[slot] = slot_records();
+        }
+    return true;
+}
+
+// Every slot saved at either place, slot by slot; each line says its slot.
+std::string slot_differences(const std::map<int, SlotRecords>& a,
+                             const std::map<int, SlotRecords>& b) {
+    std::string out;
+    for (int slot = 0; slot < SLOT_COUNT; ++slot) {
+        auto ia = a.find(slot), ib = b.find(slot);
+        std::string head = "slot " + std::to_string(slot);
+        if (ia == a.end() && ib == b.end()) continue;
+        if (ia == a.end() || ib == b.end()) {
+            out += head + (ia == a.end() ? " only in B\n" : " only in A\n");
+            continue;
+        }
+        std::string lines = differences(ia->second, ib->second);
+        for (size_t at = 0; at < lines.size();) {
+            size_t end = lines.find('\n', at) + 1;
+            out += head + ": " + lines.substr(at, end - at);
+            at = end;
+        }
+    }
+    return out;
+}
+
 int run_diff(const Options& o, Output& io) {
     Failure f;
     if (o.positional.size() != 2) f = usage("diff", "give two PLACEs, A and B");
-    if (o.slots.empty() || o.slots.size() > 2) f = usage("diff", "give --slot once or twice");
+    if (o.slots.size() > 2) f = usage("diff", "give --slot at most twice");
     if (o.table || o.format || !o.output.empty() || o.encoding != Encoding::utf8 || o.no_backup ||
         o.before_dashes != SIZE_MAX)
         f = usage("diff", "diff takes no --table, --format, --encoding, --no-backup, -- or -o");
@@ -591,19 +636,20 @@ int run_diff(const Options& o, Output& io) {
         io.err += f.line + "\n";
         return f.status;
     }
-    int slot_b = o.slots.back();
+    std::vector<int> slots_a, slots_b;
+    if (!o.slots.empty()) {
+        slots_a = {o.slots.front()};
+        slots_b = {o.slots.back()};
+    }
     Session session;
-    if (!session.load({o.positional[0].c_str(), nullptr}, o.slots[0], &f)) {
+    std::map<int, SlotRecords> a, b;
+    if (!place_slots(session, o.positional[0].c_str(), slots_a, &a, &f) ||
+        !place_slots(session, o.positional[1].c_str(), slots_b, &b, &f)) {
         io.err += f.line + "\n";
         return f.status;
     }
-    SlotRecords a = slot_records();
-    if (!session.load({o.positional[1].c_str(), nullptr}, slot_b, &f)) {
-        io.err += f.line + "\n";
-        return f.status;
-    }
-    SlotRecords b = slot_records();
-    std::string lines = differences(a, b);
+    std::string lines = o.slots.empty() ? slot_differences(a, b)
+                                        : differences(a.begin()->second, b.begin()->second);
     io.out += lines;
     return lines.empty() ? CLI_DONE : CLI_DIFFERENT;
 }

@@ -252,6 +252,17 @@ TEST(Cli, DiffPrintsEveryDifference) {
     std::string head = "generals " + number + " (" + name + ") ";
     EXPECT_EQ(d.out, head + "war: " + war + " -> " + new_war + "\n" + head +
                          "specials: " + specials + " -> \n");
+    // Without --slot, every slot saved at either place.
+    std::vector<uint8_t> image = zvtest::read_file(b.save());
+    image[FILE_HEAD_SIZE + SLOT_SIZE * demo::SLOT_EMPTY + SUMMARY_YEAR] = 1;
+    zvtest::write_file(b.save(), image);
+    CliResult all = zv({"diff", a.dir.path(), b.dir.path()});
+    EXPECT_EQ(all.status, cli::CLI_DIFFERENT);
+    std::string in_slot = "slot " + std::to_string(slot) + ": " + head;
+    EXPECT_EQ(all.out, "slot 2 only in B\n" + in_slot + "war: " + war + " -> " + new_war + "\n" +
+                           in_slot + "specials: " + specials + " -> \n");
+    EXPECT_EQ(zv({"diff", a.dir.path(), a.dir.path()}).status, cli::CLI_DONE);
+
     CliResult slots = zv({"diff", a.dir.path(), a.dir.path(), "--slot", "3", "--slot", "6"});
     EXPECT_EQ(slots.status, cli::CLI_DIFFERENT);
     EXPECT_NE(slots.out.find(" only in B\n"), std::string::npos);
