@@ -91,23 +91,49 @@ bool parse_slot(const std::string& text, int* slot) {
     return true;
 }
 
-// The value of an option, given as "--name VALUE" or "--name=VALUE".
-bool option_value(const std::vector<std::string>& args, size_t& i, const std::string& name,
-                  std::string* value, bool* matched) {
+// The options that take a value, given as "--name VALUE" or "--name=VALUE".
+constexpr const char* VALUE_OPTIONS[] = {"--slot", "--table", "--format", "--encoding", "-o"};
+
+// Sets an option from its value, or says what is wrong with it in *problem.
+void set_option(const std::string& name, const std::string& v, Options* o, std::string* problem) {
+    int slot = 0;
+    Kind kind{};
+    if (name == "--slot") {
+        if (!parse_slot(v, &slot)) *problem = "the slot must be 0 to 9, not '" + v + "'";
+        o->slots.push_back(slot);
+    } else if (name == "--table") {
+        if (!tio::kind_named(v, &kind))
+            *problem = "no table '" + v + "': cities, rulers, generals or items";
+        o->table = kind;
+    } else if (name == "--format") {
+        if (v != "csv" && v != "json") *problem = "the format must be csv or json, not '" + v + "'";
+        o->format = v == "csv" ? Format::csv : Format::json;
+    } else if (name == "--encoding") {
+        if (v != "utf-8" && v != "shift_jis")
+            *problem = "the encoding must be utf-8 or shift_jis, not '" + v + "'";
+        o->encoding = v == "utf-8" ? Encoding::utf8 : Encoding::shift_jis;
+    } else {
+        o->output = v;
+    }
+}
+
+// The option that takes a value named by args[i], and its value (which may be args[i + 1]);
+// nullptr when args[i] names none.
+const char* value_option(const std::vector<std::string>& args, size_t& i, std::string* value,
+                         bool* missing) {
     const std::string& a = args[i];
-    *matched = false;
-    if (a == name) {
-        *matched = true;
-        if (i + 1 >= args.size()) return false;
-        *value = args[++i];
-        return true;
+    for (const char* name : VALUE_OPTIONS) {
+        std::string with_value = std::string(name) + "=";
+        if (a.rfind(with_value, 0) == 0) {
+            *value = a.substr(with_value.size());
+            return name;
+        }
+        if (a != name) continue;
+        *missing = i + 1 >= args.size();
+        if (!*missing) *value = args[++i];
+        return name;
     }
-    if (a.rfind(name + "=", 0) == 0) {
-        *matched = true;
-        *value = a.substr(name.size() + 1);
-        return true;
-    }
-    return true;
+    return nullptr;
 }
 
 // Reads the options of one command line; false with the usage failure.
@@ -115,67 +141,30 @@ bool parse_options(const std::vector<std::string>& args, Options* o, Failure* f)
     const std::string& command = args[0];
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string value, problem;
+        bool missing = false;
         if (a == "--help" || a == "-h") {
             o->help = true;
-            continue;
-        }
-        if (a == "--no-backup") {
+        } else if (a == "--no-backup") {
             o->no_backup = true;
-            continue;
-        }
-        if (a == "--" && o->before_dashes == SIZE_MAX) {
+        } else if (a == "--") {
             o->before_dashes = o->positional.size();
             o->positional.insert(o->positional.end(), args.begin() + static_cast<long>(i) + 1,
                                  args.end());
-            break;
-        }
-        std::string v;
-        bool matched = false;
-        auto take = [&](const char* name) {
-            if (matched) return true;
-            return option_value(args, i, name, &v, &matched);
-        };
-        if (!take("--slot") || !take("--table") || !take("--format") || !take("--encoding") ||
-            !take("-o")) {
-            *f = usage(command, a + " needs a value");
-            return false;
-        }
-        if (!matched) {
-            if (a.size() > 1 && a[0] == '-') {
-                *f = usage(command, "unknown option " + a);
-                return false;
-            }
-            o->positional.push_back(a);
-            continue;
-        }
-        int slot = 0;
-        Kind kind{};
-        if (a.rfind("--slot", 0) == 0) {
-            if (!parse_slot(v, &slot)) {
-                *f = usage(command, "the slot must be 0 to 9, not '" + v + "'");
-                return false;
-            }
-            o->slots.push_back(slot);
-        } else if (a.rfind("--table", 0) == 0) {
-            if (!tio::kind_named(v, &kind)) {
-                *f = usage(command, "no table '" + v + "': cities, rulers, generals or items");
-                return false;
-            }
-            o->table = kind;
-        } else if (a.rfind("--format", 0) == 0) {
-            if (v != "csv" && v != "json") {
-                *f = usage(command, "the format must be csv or json, not '" + v + "'");
-                return false;
-            }
-            o->format = v == "csv" ? Format::csv : Format::json;
-        } else if (a.rfind("--encoding", 0) == 0) {
-            if (v != "utf-8" && v != "shift_jis") {
-                *f = usage(command, "the encoding must be utf-8 or shift_jis, not '" + v + "'");
-                return false;
-            }
-            o->encoding = v == "utf-8" ? Encoding::utf8 : Encoding::shift_jis;
+            return true;
+        } else if (const char* name = value_option(args, i, &value, &missing)) {
+            if (missing)
+                problem = a + " needs a value";
+            else
+                set_option(name, value, o, &problem);
+        } else if (a.size() > 1 && a[0] == '-') {
+            problem = "unknown option " + a;
         } else {
-            o->output = v;
+            o->positional.push_back(a);
+        }
+        if (!problem.empty()) {
+            *f = usage(command, problem);
+            return false;
         }
     }
     return true;
