@@ -96,6 +96,7 @@ TEST(Cli, CsvIsUtf8WithAByteOrderMarkOrShiftJis) {
     CliResult utf8 = f.run({"export", "--slot", "0", "--table", "items"});
     CliResult sjis =
         f.run({"export", "--slot", "0", "--table", "items", "--encoding", "shift_jis"});
+    EXPECT_EQ(f.run({"export", "--slot=0", "--table=items"}).out, utf8.out) << "name=value";
     EXPECT_EQ(utf8.out.rfind(std::string(csv::BOM) + "number,item,owner,owner_name\r\n1,孫子", 0),
               0u);
     EXPECT_NE(utf8.out.find("\r\n14,青{glyph 41}の剣,"), std::string::npos);
