@@ -264,6 +264,14 @@ Recovery recover_journal(const SaveMedium& m, std::string* line) {
     return Recovery::rolled_back;
 }
 
+bool settle_store(const SaveMedium& m) {
+    if (!has_unsettled) return true;
+    if (!put_back(m, unsettled)) return false;
+    has_unsettled = false;
+    unsettled = Journal{};
+    return true;
+}
+
 void start_store_session() {
     backed_up = false;
     unsettled = Journal{};
@@ -273,13 +281,9 @@ void start_store_session() {
 bool journaled_store(const SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length,
                      StoreFailure* why) {
     *why = StoreFailure::not_stored;
-    if (has_unsettled) {
-        if (!put_back(m, unsettled)) {
-            *why = StoreFailure::rollback_failed;
-            return false;
-        }
-        has_unsettled = false;
-        unsettled = Journal{};
+    if (!settle_store(m)) {
+        *why = StoreFailure::rollback_failed;
+        return false;
     }
     if (store_backup && !backed_up) {
         if (!write_backup(m)) {
@@ -296,7 +300,9 @@ bool journaled_store(const SaveMedium& m, uint64_t at, const uint8_t* bytes, siz
         unlink(path.c_str()); // never synced whole, so never a journal to roll back from
         return false;
     }
-    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && remove_synced(path)) {
+    // A holder replaced or resized while the store ran did not get the store under its name.
+    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && medium_unchanged() &&
+        remove_synced(path)) {
         *why = StoreFailure::none;
         return true;
     }

@@ -59,5 +59,8 @@ extern bool store_backup;
 // false with the reason in *why.
 bool journaled_store(const SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length,
                      StoreFailure* why);
+// A store of this session whose old bytes could not be put back is put back now; false while
+// it still cannot be (the file is torn there, and nothing is to be read from it).
+bool settle_store(const SaveMedium& m);
 // A new session on a newly opened save: its first store takes the backup again.
 void start_store_session();

@@ -191,6 +191,7 @@ bool read_place_font(std::string* error) {
 }
 
 bool open_place_save(std::string* error) {
+    store_failure = StoreFailure::none; // no store of this session left bytes unsettled
     if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error)) return false;
     const SaveMedium& m = save_medium();
     known_save.resize(static_cast<size_t>(m.size));

@@ -81,8 +81,9 @@ bool lock_save();
 // Close `save`, which gives its lock back, and forget its medium.
 void close_save();
 
-// Load slot s's tables; false when they cannot be read whole (an I/O error, a file cut short):
-// the tables in memory are then left as they were.
+// Load slot s's tables; false when they cannot be read whole (an I/O error, a file cut short,
+// a failed store's old bytes that still cannot be put back): the tables in memory are then
+// left as they were.
 bool read_data(int8_t slot);
 // Write the slot's tables back through the save's medium, journaled (see save/journal.h), and
 // sync them to the disk; false, with the reason in store_failure, when there is no medium, when

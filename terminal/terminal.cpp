@@ -42,6 +42,7 @@ class TerminalFrontend final : public Frontend, public ByteSink {
   private:
     void service_signals();
     void suspend();
+    void take_back();
     void refresh();
     void show_size_notice(int cols, int rows);
     std::optional<KeyEvent> wait_key();
@@ -66,6 +67,7 @@ bool TerminalFrontend::start() {
 
 void TerminalFrontend::present(const Screen& s) {
     last_ = &s;
+    if (!tty_active() && !gone_) take_back();
     if (!tty_active() || gone_ || too_small_) return;
     if (!probe_sent_) { // with the first frame, when keys are about to be read
         write(AMBIGUOUS_WIDTH_PROBE, sizeof AMBIGUOUS_WIDTH_PROBE - 1);
@@ -134,6 +136,15 @@ void TerminalFrontend::service_signals() {
     }
     if (tty_take_resized()) redraw = true;
     if (redraw && !gone_) refresh();
+}
+
+// A line went to standard output before this frame (a notice at start-up, which gives the
+// terminal back for it): the terminal is taken again and the frame drawn whole.
+void TerminalFrontend::take_back() {
+    if (tty_enter())
+        presenter_.invalidate();
+    else
+        gone_ = true;
 }
 
 void TerminalFrontend::suspend() {

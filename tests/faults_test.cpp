@@ -26,6 +26,7 @@ using zvtest::ScratchDir;
 
 const char* const PROMPT = "格納しますか？　（ｙ／ｎ）";
 const char* const STORE_FAILED = "格納できませんでした 格納しますか？　（ｙ／ｎ）";
+const char* const NOT_PUT_BACK = "格納に失敗し元に戻せませんでした 格納しますか？　（ｙ／ｎ）";
 const char* const BACKUP_FAILED =
     "バックアップを書けず格納できませんでした 格納しますか？　（ｙ／ｎ）";
 constexpr int PROMPT_LINE = 24;
@@ -195,6 +196,14 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
          "0 Esc y y Esc", false, EXIT_NORMAL, "", STORE_FAILED, After::edited},
         {"sync fails, answered n", none, strike(zvtest::FIRST_STORE_SYNC_IN_PLACE), "0 Esc y n Esc",
          false, EXIT_NORMAL, "", STORE_FAILED, After::as_left},
+        {"a write in place and its put-back fail, the retry stores", none,
+         [](const ScratchDir&) {
+             zvtest::SeamPlan plan =
+                 zvtest::strike_at(zvtest::FIRST_STORE_WRITE_IN_PLACE, zvtest::Strike::short_write);
+             plan.also_at = zvtest::FIRST_STORE_WRITE_IN_PLACE + 2; // the put-back's write
+             zvtest::install_seam(plan);
+         },
+         "0 Esc y y Esc", false, EXIT_NORMAL, "", NOT_PUT_BACK, After::edited},
         {"backup cannot be written, answered n", none, strike(1), "0 Esc y n Esc", false,
          EXIT_NORMAL, "", BACKUP_FAILED, After::as_left},
         {"backup cannot be written, the retry stores", none, strike(1), "0 Esc y y Esc", false,
@@ -236,7 +245,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
             std::string prompt = zvtest::line(s, PROMPT_LINE);
             prompt.erase(prompt.find_last_not_of(' ') + 1);
             EXPECT_EQ(prompt, c.after_first);
-            if (prompt == STORE_FAILED || prompt == BACKUP_FAILED) {
+            if (prompt == STORE_FAILED || prompt == BACKUP_FAILED || prompt == NOT_PUT_BACK) {
                 EXPECT_EQ(con::hw_attr(s, PROMPT_LINE, 0), HW_RED_REVERSE);
                 EXPECT_EQ(zvtest::line(r.frames[FAULT_AT_KEY], PROMPT_LINE).rfind(PROMPT, 0), 0u);
             }

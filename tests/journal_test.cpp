@@ -4,8 +4,11 @@
 // locked with the save, and the backup of the first store of a session.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,15 +152,14 @@ struct Started {
 Started start_again(Place& p) {
     Started s;
     if (p.kind() == Kind::plain) {
+        free_tables(); // the program takes tables of its own
         zvtest::RunResult r = zvtest::run_zvedit(p.dir().path(), "Esc");
         s.opened = r.status == EXIT_NORMAL;
         s.said = r.stdout_text;
-        alloc_tables(); // the run gave the test's tables back
+        alloc_tables();
         return s;
     }
-    con::ScriptOptions no_frames;
-    no_frames.keep_frames = false;
-    con::ScriptFrontend fe({}, no_frames);
+    con::ScriptFrontend fe({});
     con::set_frontend(&fe);
     std::string error;
     s.opened = p.open(&error);
@@ -324,13 +326,24 @@ TEST_F(Journaled, EndedAfterAnyCallTheNextStartGivesBeforeOrAfter) {
 // the journal stays, the next store puts the old bytes back before it goes through, and a
 // start after leaving puts them back.
 TEST_F(Journaled, RollbackThatFailsLeavesTheJournalForTheNextTry) {
+    enum class Then { store_again, read_slot, read_slot_still_failing, leave };
+    struct Case {
+        const char* what;
+        Then then;
+    };
+    const Case cases[] = {
+        {"stored again", Then::store_again},
+        {"the slot read again", Then::read_slot},
+        {"the slot read again while the put-back still fails", Then::read_slot_still_failing},
+        {"left", Then::leave},
+    };
     const int write_in_place = zvtest::FIRST_STORE_WRITE_IN_PLACE;
     for (Kind kind : KINDS)
-        for (bool store_again : {true, false}) {
-            SCOPED_TRACE(std::string(kind_name(kind)) +
-                         (store_again ? ", stored again" : ", left"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind_name(kind)) + ", " + c.what);
             Place p(kind);
             open_edited(p);
+            std::vector<uint8_t> edited = zvtest::tables_image();
             // Half a write in place stored, the next refused (disk full), then the put-back's
             // first write refused.
             zvtest::SeamPlan plan = zvtest::strike_at(write_in_place, Strike::short_write);
@@ -343,20 +356,68 @@ TEST_F(Journaled, RollbackThatFailsLeavesTheJournalForTheNextTry) {
             EXPECT_NE(torn, p.before());
             EXPECT_NE(torn, p.after());
             zvtest::remove_seam();
-            if (store_again) {
+            switch (c.then) {
+            case Then::store_again:
                 EXPECT_TRUE(write_save(SLOT));
                 EXPECT_EQ(p.now(), p.after());
-                EXPECT_FALSE(p.journal_left());
+                break;
+            case Then::read_slot: // the old bytes are put back before anything is read
+                EXPECT_TRUE(read_data(SLOT));
+                invert_tables();
+                EXPECT_EQ(zvtest::tables_image(), edited);
+                EXPECT_EQ(p.now(), p.before());
+                break;
+            case Then::read_slot_still_failing: // nothing is read from the torn file
+                zvtest::install_seam(zvtest::strike_at(1));
+                EXPECT_FALSE(read_data(SLOT));
+                EXPECT_EQ(zvtest::tables_image(), edited);
+                EXPECT_EQ(p.now(), torn);
+                EXPECT_TRUE(p.journal_left());
+                zvtest::remove_seam();
                 close_save();
                 continue;
+            case Then::leave: {
+                close_save();
+                Started s = start_again(p);
+                EXPECT_TRUE(s.opened);
+                EXPECT_EQ(s.said, ROLLED_BACK);
+                EXPECT_EQ(p.now(), p.before());
+                break;
             }
-            close_save();
-            Started s = start_again(p);
-            EXPECT_TRUE(s.opened);
-            EXPECT_EQ(s.said, ROLLED_BACK);
-            EXPECT_EQ(p.now(), p.before());
+            }
             EXPECT_FALSE(p.journal_left());
+            close_save();
         }
+}
+
+// A holder replaced under its name while the store writes (a copy put in its place) does not
+// get the store: the store fails, puts the old bytes back and leaves no journal, and the copy
+// is not written.
+std::string replaced_holder;
+ssize_t replacing_pwrite(int fd, const void* b, size_t n, off_t at) {
+    if (!replaced_holder.empty()) {
+        std::string copy = replaced_holder + ".copy";
+        fs::copy_file(replaced_holder, copy);
+        fs::rename(copy, replaced_holder);
+        replaced_holder.clear();
+    }
+    return zvtest::seam_pwrite(fd, b, n, at);
+}
+
+TEST_F(Journaled, HolderReplacedDuringTheStoreDoesNotGetIt) {
+    for (Kind kind : KINDS) {
+        SCOPED_TRACE(kind_name(kind));
+        Place p(kind);
+        open_edited(p);
+        zvtest::install_seam();
+        store_calls.pwrite = replacing_pwrite;
+        replaced_holder = p.holder();
+        EXPECT_FALSE(write_save(SLOT));
+        EXPECT_EQ(store_failure, StoreFailure::not_stored);
+        EXPECT_EQ(p.now(), p.before());
+        EXPECT_FALSE(p.journal_left());
+        close_save();
+    }
 }
 
 // A journal as a store leaves it when it is cut short after the journal is synced: a store
@@ -542,6 +603,75 @@ TEST_F(Journaled, BackupThatCannotBeWrittenStopsTheStore) {
         EXPECT_TRUE(fs::is_directory(p.backup()));
         close_save();
     }
+}
+
+// The real program on a terminal: the line of a store put back goes out before the first
+// screen, and the screen is then drawn on the terminal taken again.
+std::string read_until(int fd, const std::string& want, std::string& seen) {
+    constexpr int WAIT_MS = 3000;
+    char buf[4096];
+    while (seen.find(want) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, WAIT_MS) <= 0) break;
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+    return seen;
+}
+
+// The child's wait status; one that has not ended within the wait is killed.
+int wait_bounded(pid_t child) {
+    constexpr int WAIT_STEPS = 300, STEP_US = 10000;
+    int status = 0;
+    for (int i = 0; i < WAIT_STEPS; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return status;
+        usleep(STEP_US);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return status;
+}
+
+TEST_F(Journaled, LineOfAStorePutBackComesBeforeTheFirstScreenOnATerminal) {
+    const std::string LINE = "SAVEDATA.ZV: the last store was interrupted; the save is as it was "
+                             "before it";
+    const std::string ALT_ON = "\x1b[?1049h";
+    const std::string SLOT_QUESTION = "変更するセーブデータの番号は？";
+    Place p(Kind::plain);
+    store_backup = false;
+    ASSERT_TRUE(p.open());
+    SmallStore small = small_store(p);
+    close_save();
+    zvtest::write_file(p.journal(), small.journal);
+    p.put(small.stored);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    int master = -1;
+    std::fflush(nullptr);
+    pid_t child = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(p.dir().path().c_str()) == 0) execl(ZV_BINARY, "zvedit", nullptr);
+        _exit(127);
+    }
+    std::string seen;
+    read_until(master, SLOT_QUESTION, seen);
+    size_t line = seen.find(LINE);
+    size_t taken_again = seen.find(ALT_ON, line);
+    size_t question = seen.find(SLOT_QUESTION);
+    EXPECT_NE(line, std::string::npos) << seen;
+    EXPECT_NE(question, std::string::npos) << seen;
+    EXPECT_LT(line, taken_again);
+    EXPECT_LT(taken_again, question);
+    ASSERT_EQ(write(master, "\x1b", 1), 1);
+    read_until(master, "\x1b[?1049l", seen);
+    int status = wait_bounded(child);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EXIT_NORMAL) << status;
+    EXPECT_EQ(p.now(), p.before());
+    EXPECT_FALSE(p.journal_left());
 }
 
 } // namespace

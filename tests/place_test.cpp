@@ -16,6 +16,7 @@
 #include "disk_cases.h"
 #include "save/place.h"
 #include "save/slots.h"
+#include "store_seam.h"
 
 namespace {
 
@@ -109,6 +110,20 @@ TEST_F(PlaceOnFloppy, APathPicksOneInAnyCaseWithEitherSlash) {
     Found backup = find(image, "backup");
     ASSERT_TRUE(backup.ok) << backup.error;
     EXPECT_EQ(backup.place.where, image + ": /BACKUP");
+}
+
+// A path typed in UTF-8 is matched in Shift-JIS, and the place is told in UTF-8 again.
+TEST_F(PlaceOnFloppy, AJapanesePathIsMatchedInShiftJis) {
+    Bytes b = zvtest::read_file(image);
+    const std::string zorvan = "ZORVAN     ", sjis = "\x83\x61\x83\x5c       "; // ヂソ
+    auto at = std::search(b.begin(), b.end(), zorvan.begin(), zorvan.end());
+    ASSERT_NE(at, b.end());
+    std::copy(sjis.begin(), sjis.end(), at);
+    zvtest::write_file(image, b);
+    Found f = find(image, "/games/ヂソ");
+    ASSERT_TRUE(f.ok) << f.error;
+    EXPECT_EQ(f.place.where, image + ": /GAMES/ヂソ");
+    EXPECT_FALSE(find(image, "/games/ダソ").ok); // ダ is 0x83 0x5F: one byte apart
 }
 
 TEST(Place, FoldersAndWhatIsNeither) {
@@ -321,6 +336,54 @@ TEST_F(StoreIntoImage, AnImageWrittenMeanwhileIsNotStoredOver) {
     EXPECT_EQ(zvtest::line(frames[prompt + 1], 24).rfind("格納できませんでした", 0), 0u)
         << zvtest::line(frames[prompt + 1], 24);
     EXPECT_EQ(zvtest::read_file(image), changed);
+}
+
+// A store whose writes fail and whose put-back fails too leaves the image torn; the next "y"
+// puts the old bytes back and stores, and is not refused as an image written meanwhile.
+TEST_F(StoreIntoImage, AStoreThatCouldNotBePutBackIsStoredOnTheNextYes) {
+    const std::string script = "0 1 Down*2 Return Left Down*9 Space Esc Esc Esc y y Esc";
+    const size_t prompt = 19;
+    const Bytes before = zvtest::read_file(image);
+    std::vector<con::Screen> frames = run_hooked(place, script, prompt, [] {
+        zvtest::SeamPlan plan = zvtest::strike_at(zvtest::FIRST_STORE_WRITE_IN_PLACE + 1);
+        plan.also_at = plan.at + 1; // the put-back's first write
+        zvtest::install_seam(plan);
+    });
+    zvtest::remove_seam();
+    ASSERT_GE(frames.size(), prompt + 3);
+    EXPECT_EQ(zvtest::line(frames[prompt + 1], 24).rfind("格納に失敗し元に戻せませんでした", 0), 0u)
+        << zvtest::line(frames[prompt + 1], 24);
+    EXPECT_EQ(zvtest::line(frames[prompt + 2], 24).find_first_not_of(' '), std::string::npos)
+        << "the second store should go through";
+    const Bytes after = zvtest::read_file(image);
+    const ByteRuns allowed = slot_pieces(place, EDITED_SLOT);
+    size_t changed = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) changed += inside(allowed, i) ? 1 : after.size();
+    EXPECT_GT(changed, 0u);
+    EXPECT_LT(changed, after.size()) << "a byte changed outside the slot's tables";
+}
+
+// An empty FONT.ZV in the image (no cluster at all) shows the same screens as an empty one in
+// a folder: every glyph blank.
+TEST_F(StoreIntoImage, AnEmptyFontInTheImageShowsBlankGlyphs) {
+    zvtest::write_file(dir.file("empty"), {});
+    ASSERT_EQ(
+        sh("mcopy -o -i " + shq(image) + " " + shq(dir.file("empty")) + " ::GAMES/ZORVAN/FONT.ZV"),
+        0);
+    std::string error;
+    ASSERT_TRUE(find_place(image.c_str(), nullptr, &place, &error)) << error;
+    ASSERT_EQ(place.font_size, 0u);
+    ScratchDir plain;
+    zvtest::write_file(plain.file("SAVEDATA.ZV"), files.save);
+    zvtest::write_file(plain.file("FONT.ZV"), {});
+    zvtest::RunResult on_folder = run_at(Place{}, plain.path(), "0 4 Esc Esc n Esc");
+    zvtest::RunResult on_image = run_at(place, dir.path(), "0 4 Esc Esc n Esc");
+    EXPECT_EQ(on_folder.status, EXIT_NORMAL);
+    EXPECT_EQ(on_image.status, EXIT_NORMAL);
+    ASSERT_EQ(on_image.frames.size(), on_folder.frames.size());
+    for (size_t i = 0; i < on_folder.frames.size(); ++i)
+        EXPECT_TRUE(same_screen(on_image.frames[i], on_folder.frames[i])) << "frame " << i;
 }
 
 // While zvedit has the image open, it holds the image's lock.
