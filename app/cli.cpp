@@ -694,9 +694,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     Output io;
     int status = run(args, io);
-    std::fwrite(io.out.data(), 1, io.out.size(), stdout);
+    // An export to a full disk or a closed pipe has not been written, whatever the command did.
+    bool written = std::fwrite(io.out.data(), 1, io.out.size(), stdout) == io.out.size() &&
+                   std::fflush(stdout) == 0;
     std::fwrite(io.err.data(), 1, io.err.size(), stderr);
-    return status;
+    if (written) return status;
+    std::fprintf(stderr, "zvedit %s: standard output cannot be written: %s\n", argv[1],
+                 std::strerror(errno));
+    return status == CLI_DONE ? CLI_OUTPUT_FAILED : status;
 }
 
 } // namespace cli

@@ -389,6 +389,13 @@ TEST(Cli, TheProgramDispatchesItsCommands) {
         EXPECT_EQ(text_of(f.dir.file("out")).rfind(std::string("usage: zvedit ") + command, 0), 0u);
     }
     EXPECT_EQ(status_of("import --slot 3 " + f.dir.path() + "/none.csv"), cli::CLI_SAVE_UNUSABLE);
+    // An export that cannot reach standard output is not reported done.
+    std::string full = std::string(ZV_BINARY) + " export " + f.dir.path() +
+                       " --slot 0 --table generals >/dev/full 2>" + f.dir.file("out");
+    int s = std::system(full.c_str());
+    EXPECT_EQ(WIFEXITED(s) ? WEXITSTATUS(s) : -1, cli::CLI_OUTPUT_FAILED);
+    EXPECT_EQ(text_of(f.dir.file("out")),
+              "zvedit export: standard output cannot be written: No space left on device\n");
     EXPECT_EQ(status_of("exports"), EXIT_STARTUP_FAILURE) << "a PLACE for the screens";
     EXPECT_EQ(text_of(f.dir.file("out")), "exports: no such folder or disk image\n");
 }
