@@ -138,13 +138,14 @@ double true_startup(const std::string& folder) {
 }
 
 // The keys of a whole session, as a terminal sends them: the general list of the slot with
-// every general, line and page moves, an edit, the item editor, a store, the end.
+// every general, line and page moves, an edit, the item editor, the store prompt answered
+// "y" (a store) or "n", the end.
 struct Chunk {
     const char* bytes;
     int keys;
     bool esc_gap; // a bare Esc: nothing may follow it at once
 };
-std::vector<Chunk> session_keys() {
+std::vector<Chunk> session_keys(bool store) {
     std::vector<Chunk> k;
     k.push_back({"13", 2, false});
     for (int i = 0; i < 60; ++i)
@@ -162,17 +163,17 @@ std::vector<Chunk> session_keys() {
     k.push_back({"\r", 1, false});  // a new owner
     k.push_back({"\x1b", 1, true}); // the item list closes
     k.push_back({"\x1b", 1, true}); // the store prompt
-    k.push_back({"y", 1, false});
+    k.push_back({store ? "y" : "n", 1, false});
     return k;
 }
 
 // Runs the session; the last key, Esc in the slot menu, ends the program.
-bool run_session(Child& c, int& keys, long& hwm_kib) {
+bool run_session(Child& c, bool store, int& keys, long& hwm_kib) {
     std::string seen;
     if (!pump(c, seen, FRAME_WAIT_MS, [](const std::string& s) { return !s.empty(); }))
         return false;
     keys = 0;
-    for (const Chunk& ch : session_keys()) {
+    for (const Chunk& ch : session_keys(store)) {
         std::string b = ch.bytes;
         if (write(c.master, b.data(), b.size()) != static_cast<ssize_t>(b.size())) return false;
         keys += ch.keys;
@@ -194,7 +195,11 @@ bool run_session(Child& c, int& keys, long& hwm_kib) {
 }
 
 // The allocations counted at the first read of a key and at the end.
-void read_trace(const std::string& report, ProcessFigures& f) {
+struct TraceCounts {
+    long long startup = -1; // at the first read of a key
+    long long after = -1;   // from then to the end
+};
+TraceCounts read_trace(const std::string& report) {
     long long first_read = -1, at_exit = -1, n = 0;
     char what[8];
     for (size_t at = 0, eol; (eol = report.find('\n', at)) != std::string::npos; at = eol + 1) {
@@ -202,12 +207,30 @@ void read_trace(const std::string& report, ProcessFigures& f) {
         if (std::string(what) == "read" && first_read < 0) first_read = n;
         if (std::string(what) == "exit") at_exit = n;
     }
-    if (first_read < 0 || at_exit < 0) {
-        f.problem = "no allocation report";
-        return;
-    }
-    f.startup_allocations = first_read;
-    f.allocations = at_exit - first_read;
+    if (first_read < 0 || at_exit < 0) return {};
+    return {first_read, at_exit - first_read};
+}
+
+// The session run with the counting library preloaded; nothing counted when it did not end
+// normally.
+TraceCounts traced_session(const std::string& zvedit, const std::string& trace_library,
+                           const std::string& folder, bool store) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    Child traced = spawn(zvedit.c_str(), folder, trace_library.c_str(), fds[1]);
+    close(fds[1]);
+    int keys = 0;
+    long hwm = 0;
+    bool ran = run_session(traced, store, keys, hwm);
+    int status = finish(traced);
+    std::string report;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    return read_trace(report);
 }
 
 } // namespace
@@ -246,35 +269,21 @@ ProcessFigures measure_process(const std::string& zvedit, const std::string& tra
     f.true_ms = median(trues);
 
     Child plain = spawn(zvedit.c_str(), folder, nullptr, -1);
-    bool ran = run_session(plain, f.keys, f.peak_rss_kib);
+    bool ran = run_session(plain, true, f.keys, f.peak_rss_kib);
     int status = finish(plain);
     if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         f.problem = "the session did not end normally";
         return f;
     }
-
-    int fds[2];
-    if (pipe(fds) != 0) {
-        f.problem = "no pipe";
+    TraceCounts unstored = traced_session(zvedit, trace_library, folder, false);
+    TraceCounts stored = traced_session(zvedit, trace_library, folder, true);
+    if (unstored.after < 0 || stored.after < 0) {
+        f.problem = "no allocation report from a traced session";
         return f;
     }
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    Child traced = spawn(zvedit.c_str(), folder, trace_library.c_str(), fds[1]);
-    close(fds[1]);
-    int keys = 0;
-    long hwm = 0;
-    ran = run_session(traced, keys, hwm);
-    status = finish(traced);
-    std::string report;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        report.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        f.problem = "the traced session did not end normally";
-        return f;
-    }
-    read_trace(report, f);
+    f.startup_allocations = unstored.startup;
+    f.allocations = unstored.after;
+    f.store_allocations = stored.after - unstored.after;
     return f;
 }
 

@@ -12,9 +12,10 @@ struct ProcessFigures {
     double startup_ms = 0;    // launch to the first frame on the terminal (median)
     double true_ms = 0;       // launch of `true` to its end (median)
     long peak_rss_kib = 0;    // VmHWM at the end of the session
-    int64_t allocations = -1; // after the first key read, over the whole session
+    int64_t allocations = -1; // after the first key read, over the session without a store
     int64_t startup_allocations = -1;
-    int keys = 0; // keys of the session
+    int64_t store_allocations = -1; // what answering "y" adds: the store, its journal, its backup
+    int keys = 0;                   // keys of the session
 };
 
 // `first_frame`: the bytes of the first frame, as the presenter sends them.

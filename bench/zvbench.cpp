@@ -125,8 +125,12 @@ bool report_process(const bench::ProcessFigures& p) {
                 static_cast<double>(p.peak_rss_kib) / 1024, rss_ok ? "(under 8 MiB)" : "FAIL");
     std::printf("| heap allocations at start-up | %lld |\n",
                 static_cast<long long>(p.startup_allocations));
-    std::printf("| heap allocations after start-up, %d keys | %lld %s |\n", p.keys,
-                static_cast<long long>(p.allocations), p.allocations == 0 ? "" : "FAIL");
+    std::printf(
+        "| heap allocations after start-up, %d keys, the prompt answered \"n\" | %lld %s |\n",
+        p.keys, static_cast<long long>(p.allocations), p.allocations == 0 ? "" : "FAIL");
+    std::printf(
+        "| heap allocations of the store (answered \"y\"): file names, journal, backup | %lld |\n",
+        static_cast<long long>(p.store_allocations));
     return rss_ok && p.allocations == 0;
 }
 
