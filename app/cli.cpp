@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -346,16 +347,11 @@ bool same_file(const std::string& path, const char* dos_name) {
            a.st_ino == b.st_ino;
 }
 
-std::string base_name(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // An output over the save or the font (under any name, or under their names in any folder,
 // as DOS would match them), or over the disk image they are in, would destroy what it was
 // exported from.
 bool names_game_file(const std::string& path, const Place& place) {
-    std::string base = base_name(path);
+    std::string base = std::filesystem::path(path).filename().string();
     for (const char* name : {static_cast<const char*>(save_file), FONT_FILE_NAME})
         if (strcasecmp(base.c_str(), name) == 0 || (!place.in_image && same_file(path, name)))
             return true;

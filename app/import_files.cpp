@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/stat.h>
@@ -21,11 +22,6 @@ using tio::Kind;
 
 constexpr int JSON_DEPTH_MAX = 4;        // slot object, table array, record object, name array
 constexpr size_t PIECE_SIZE = 64 * 1024; // of an input file, read at a time
-
-std::string base_name(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The bytes of an input file, refused unread beyond INPUT_SIZE_MAX.
 bool read_input(const std::string& path, std::string* bytes, InputFailure* f) {
@@ -107,7 +103,7 @@ bool csv_kind(const std::string& path, const std::vector<std::string>& header, K
         *kind = fits[0];
         return true;
     }
-    std::string base = base_name(path);
+    std::string base = std::filesystem::path(path).filename().string();
     for (Kind k : tio::KINDS)
         if (base.rfind(tio::table_name(k), 0) == 0) {
             *kind = k;
