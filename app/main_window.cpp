@@ -1,13 +1,13 @@
 // zvedit-window: the save-data editor in a window, drawn dot for dot as the PC-98 showed it.
 #include "app/app.h"
 #include "app/start.h"
+#include "pixels/unifont.h"
 #include "window/start.h"
-#include "window/unifont.h"
 #include "window/window_frontend.h"
 
 int main(int argc, char** argv) {
     int status = prepare_start("zvedit-window", argc, argv);
     if (status != START_GO_ON) return status;
-    return win::run_in_window(zv_main, win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT,
+    return win::run_in_window(zv_main, pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT,
                               win::AUTO_SCALE);
 }

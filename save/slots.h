@@ -94,5 +94,6 @@ bool write_save(int8_t slot);
 // Why the last store that failed did not go through.
 extern StoreFailure store_failure;
 
-// Called after each store that went through, with its slot; set only by tests and fuzzing.
+// Called after each store that went through, with its slot; set by tests, fuzzing and the web
+// page (which writes the store back to the player's file).
 extern void (*save_store_observer)(int8_t slot);

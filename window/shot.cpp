@@ -6,7 +6,7 @@
 
 #include "console/platform.h"
 #include "console/script.h"
-#include "window/unifont.h"
+#include "pixels/unifont.h"
 #include "window/window_frontend.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr int EXIT_USAGE = 2;
 // The window front end with keys from a script; when they run out, the window is saved.
 class ShotFrontend final : public win::WindowFrontend {
   public:
-    ShotFrontend(const win::Unifont& font, std::vector<KeyEvent> keys, const char* out)
+    ShotFrontend(const pix::Unifont& font, std::vector<KeyEvent> keys, const char* out)
         : WindowFrontend(font), keys_(std::move(keys)), out_(out) {}
 
     std::optional<KeyEvent> read_key() override {
@@ -51,9 +51,9 @@ int run_shot(void (*program)(), int argc, char** argv) {
         std::fprintf(stderr, "zvshot: %s\n", error.c_str());
         return EXIT_USAGE;
     }
-    const char* path = find_unifont(UNIFONT_PATHS, UNIFONT_PATH_COUNT);
-    static Unifont font;
-    if (path == nullptr || !load_unifont(path, font, &error)) {
+    const char* path = pix::find_unifont(pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT);
+    static pix::Unifont font;
+    if (path == nullptr || !pix::load_unifont(path, font, &error)) {
         std::fprintf(stderr, "zvshot: no usable GNU Unifont (unifont_jp.hex) %s\n", error.c_str());
         return EXIT_STARTUP_FAILURE;
     }

@@ -31,7 +31,7 @@ Uint32 ms_to_phase_change() {
 int fitting_scale() {
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
-    return std::max(1, std::min(r.w / DOTS_W, r.h / DOTS_H));
+    return std::max(1, std::min(r.w / pix::DOTS_W, r.h / pix::DOTS_H));
 }
 
 // SDL falls back to drivers that show nothing when there is no display; only take one of them
@@ -55,8 +55,9 @@ void put_pixel(Uint8* p, int bytes, Uint32 value) {
 
 } // namespace
 
-WindowFrontend::WindowFrontend(const Unifont& font)
-    : font_(font), frame_(std::make_unique<Frame>()), shown_(std::make_unique<con::Screen>()) {}
+WindowFrontend::WindowFrontend(const pix::Unifont& font)
+    : font_(font), frame_(std::make_unique<pix::Frame>()), shown_(std::make_unique<con::Screen>()) {
+}
 
 WindowFrontend::~WindowFrontend() {
     close();
@@ -75,15 +76,15 @@ bool WindowFrontend::open(int scale, std::string* error) {
     }
     if (scale == AUTO_SCALE) scale = fitting_scale();
     window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               DOTS_W * scale, DOTS_H * scale, SDL_WINDOW_RESIZABLE);
+                               pix::DOTS_W * scale, pix::DOTS_H * scale, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         if (error) *error = SDL_GetError();
         close();
         return false;
     }
-    SDL_SetWindowMinimumSize(window_, DOTS_W, DOTS_H);
+    SDL_SetWindowMinimumSize(window_, pix::DOTS_W, pix::DOTS_H);
     SDL_StartTextInput();
-    frame_->fill(COLOUR_BLACK);
+    frame_->fill(pix::COLOUR_BLACK);
     blit();
     return true;
 }
@@ -106,7 +107,7 @@ SDL_Surface* WindowFrontend::surface() const {
 void WindowFrontend::present(const con::Screen& s) {
     *shown_ = s;
     have_screen_ = true;
-    blinks_ = screen_blinks(s);
+    blinks_ = pix::screen_blinks(s);
     if (title_changed_) {
         SDL_SetWindowTitle(window_, TITLE);
         title_changed_ = false;
@@ -116,9 +117,9 @@ void WindowFrontend::present(const con::Screen& s) {
 
 void WindowFrontend::redraw(bool blink_on) {
     if (have_screen_)
-        render_screen(*shown_, font_, blink_on, *frame_);
+        pix::render_screen(*shown_, font_, blink_on, *frame_);
     else
-        frame_->fill(COLOUR_BLACK);
+        frame_->fill(pix::COLOUR_BLACK);
     blit();
 }
 
@@ -126,23 +127,23 @@ void WindowFrontend::redraw(bool blink_on) {
 void WindowFrontend::blit() {
     SDL_Surface* ws = surface();
     if (ws == nullptr) return;
-    scale_ = std::max(1, std::min(ws->w / DOTS_W, ws->h / DOTS_H));
-    origin_x_ = std::max(0, (ws->w - DOTS_W * scale_) / 2);
-    origin_y_ = std::max(0, (ws->h - DOTS_H * scale_) / 2);
-    Uint32 mapped[COLOURS];
-    for (int c = 0; c < COLOURS; ++c) {
-        Rgb rgb = colour_rgb(static_cast<uint8_t>(c));
+    scale_ = std::max(1, std::min(ws->w / pix::DOTS_W, ws->h / pix::DOTS_H));
+    origin_x_ = std::max(0, (ws->w - pix::DOTS_W * scale_) / 2);
+    origin_y_ = std::max(0, (ws->h - pix::DOTS_H * scale_) / 2);
+    Uint32 mapped[pix::COLOURS];
+    for (int c = 0; c < pix::COLOURS; ++c) {
+        pix::Rgb rgb = pix::colour_rgb(static_cast<uint8_t>(c));
         mapped[c] = SDL_MapRGB(ws->format, rgb.r, rgb.g, rgb.b);
     }
-    SDL_FillRect(ws, nullptr, mapped[COLOUR_BLACK]);
+    SDL_FillRect(ws, nullptr, mapped[pix::COLOUR_BLACK]);
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return;
     int bytes = ws->format->BytesPerPixel;
-    int rows = std::min(DOTS_H * scale_, ws->h - origin_y_);
-    int cols = std::min(DOTS_W * scale_, ws->w - origin_x_);
+    int rows = std::min(pix::DOTS_H * scale_, ws->h - origin_y_);
+    int cols = std::min(pix::DOTS_W * scale_, ws->w - origin_x_);
     for (int y = 0; y < rows; ++y) {
         Uint8* p =
             static_cast<Uint8*>(ws->pixels) + (origin_y_ + y) * ws->pitch + origin_x_ * bytes;
-        const uint8_t* dots = &(*frame_)[(y / scale_) * DOTS_W];
+        const uint8_t* dots = &(*frame_)[(y / scale_) * pix::DOTS_W];
         for (int x = 0; x < cols; ++x, p += bytes)
             put_pixel(p, bytes, mapped[dots[x / scale_]]);
     }

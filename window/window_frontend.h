@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/frontend.h"
-#include "window/render.h"
-#include "window/unifont.h"
+#include "pixels/render.h"
+#include "pixels/unifont.h"
 
 namespace win {
 
@@ -15,7 +15,7 @@ constexpr int AUTO_SCALE = 0;
 
 class WindowFrontend : public con::Frontend {
   public:
-    explicit WindowFrontend(const Unifont& font);
+    explicit WindowFrontend(const pix::Unifont& font);
     ~WindowFrontend() override;
     WindowFrontend(const WindowFrontend&) = delete;
     WindowFrontend& operator=(const WindowFrontend&) = delete;
@@ -50,8 +50,8 @@ class WindowFrontend : public con::Frontend {
     void save_numbered_png();
     void blit();
 
-    const Unifont& font_;
-    std::unique_ptr<Frame> frame_;
+    const pix::Unifont& font_;
+    std::unique_ptr<pix::Frame> frame_;
     std::unique_ptr<con::Screen> shown_; // the screen of the last present, kept for redraws
     bool have_screen_ = false;
     bool blinks_ = false;

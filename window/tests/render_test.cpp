@@ -12,15 +12,15 @@ using namespace wintest;
 namespace {
 
 constexpr int LINE = 5; // 0-based screen line the cases print on
-constexpr int DOT_Y = LINE * win::CELL_H;
+constexpr int DOT_Y = LINE * pix::CELL_H;
 
 // Expected dots of one cell: colour where the row's bit is set, black elsewhere.
-void expect_cell(const TestWindow& w, int col, const uint8_t rows[16], win::Rgb fg, win::Rgb bg,
+void expect_cell(const TestWindow& w, int col, const uint8_t rows[16], pix::Rgb fg, pix::Rgb bg,
                  const char* what) {
-    for (int r = 0; r < win::CELL_H; ++r)
-        for (int x = 0; x < win::CELL_W; ++x) {
-            win::Rgb want = (rows[r] & (0x80 >> x)) ? fg : bg;
-            win::Rgb got = dot(w, col * win::CELL_W + x, DOT_Y + r);
+    for (int r = 0; r < pix::CELL_H; ++r)
+        for (int x = 0; x < pix::CELL_W; ++x) {
+            pix::Rgb want = (rows[r] & (0x80 >> x)) ? fg : bg;
+            pix::Rgb got = dot(w, col * pix::CELL_W + x, DOT_Y + r);
             ASSERT_TRUE(same(got, want))
                 << what << ": cell " << col << " row " << r << " dot " << x << " is " << int(got.r)
                 << "," << int(got.g) << "," << int(got.b);
@@ -74,7 +74,7 @@ TEST(WindowGlyphs, UserDefinedCharacterShowsItsPatternDots) {
         for (int r = 0; r < 16; ++r)
             for (int x = 0; x < 16; ++x) {
                 bool set = block[2 + r * 2 + x / 8] & (0x80 >> (x % 8));
-                win::Rgb got = dot(w, 10 * win::CELL_W + x, DOT_Y + r);
+                pix::Rgb got = dot(w, 10 * pix::CELL_W + x, DOT_Y + r);
                 ASSERT_TRUE(same(got, set ? WHITE : BLACK))
                     << std::hex << c.sjis << " row " << std::dec << r << " dot " << x;
             }
@@ -134,12 +134,12 @@ TEST(WindowAttributes, EachAttributeByteShowsAsThePc98Did) {
     struct Case {
         uint8_t hw; // attribute byte of the cell
         bool blink_on;
-        win::Rgb fg, bg;
+        pix::Rgb fg, bg;
         int mark; // 0 plain, 1 underline, 2 vertical line
         bool blank;
         const char* what;
     };
-    const win::Rgb blue{0, 0, 255}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0},
+    const pix::Rgb blue{0, 0, 255}, red{255, 0, 0}, green{0, 255, 0}, yellow{255, 255, 0},
         cyan{0, 255, 255}, magenta{255, 0, 255};
     const Case cases[] = {
         {0xE1, true, WHITE, BLACK, 0, false, "white"},

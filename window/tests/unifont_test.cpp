@@ -6,8 +6,8 @@
 
 #include "../../tests/harness.h"
 #include "console/platform.h"
+#include "pixels/unifont.h"
 #include "window/start.h"
-#include "window/unifont.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ TEST(Unifont, LinesAreReadOrSkippedWhole) {
         {std::string("0048:") + NARROW + ":" + NARROW, 0x48, 0},
     };
     for (const Case& c : cases) {
-        win::Unifont font;
-        win::parse_unifont(c.line + "\n", font);
-        const win::UniGlyph* g = win::unifont_glyph(font, c.cp);
+        pix::Unifont font;
+        pix::parse_unifont(c.line + "\n", font);
+        const pix::UniGlyph* g = pix::unifont_glyph(font, c.cp);
         if (c.width == 0) {
             EXPECT_EQ(g, nullptr) << c.line;
             EXPECT_EQ(font.count, 0u) << c.line;
@@ -74,16 +74,16 @@ TEST(Unifont, FilesAreReadPlainOrCompressedWithAnyLineLength) {
     ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), int(text.size()));
     gzclose(gz);
     for (const std::string& path : {plain, packed}) {
-        win::Unifont font;
+        pix::Unifont font;
         std::string error;
-        ASSERT_TRUE(win::load_unifont(path.c_str(), font, &error)) << path << ": " << error;
+        ASSERT_TRUE(pix::load_unifont(path.c_str(), font, &error)) << path << ": " << error;
         EXPECT_EQ(font.count, 3u) << path;
         EXPECT_EQ(font.skipped, 2u) << path;
-        EXPECT_NE(win::unifont_glyph(font, 0x41), nullptr) << path;
-        EXPECT_NE(win::unifont_glyph(font, 0x42), nullptr) << path;
-        ASSERT_NE(win::unifont_glyph(font, 0x4E00), nullptr) << path;
-        EXPECT_EQ(win::unifont_glyph(font, 0x4E00)->rows[0], 0x8001) << path;
-        EXPECT_EQ(win::unifont_glyph(font, 0x7777), nullptr) << path;
+        EXPECT_NE(pix::unifont_glyph(font, 0x41), nullptr) << path;
+        EXPECT_NE(pix::unifont_glyph(font, 0x42), nullptr) << path;
+        ASSERT_NE(pix::unifont_glyph(font, 0x4E00), nullptr) << path;
+        EXPECT_EQ(pix::unifont_glyph(font, 0x4E00)->rows[0], 0x8001) << path;
+        EXPECT_EQ(pix::unifont_glyph(font, 0x7777), nullptr) << path;
     }
 }
 
@@ -93,30 +93,30 @@ TEST(Unifont, MissingOrEmptyFontIsAnError) {
     zvtest::write_file(empty, {'x', '\n'});
     std::string missing = dir.file("none.hex");
     const char* const paths[] = {missing.c_str(), missing.c_str()};
-    EXPECT_EQ(win::find_unifont(paths, 2), nullptr);
+    EXPECT_EQ(pix::find_unifont(paths, 2), nullptr);
     const char* const with_one[] = {missing.c_str(), empty.c_str()};
-    EXPECT_STREQ(win::find_unifont(with_one, 2), empty.c_str());
+    EXPECT_STREQ(pix::find_unifont(with_one, 2), empty.c_str());
     for (const std::string& path : {missing, empty}) {
-        win::Unifont font;
+        pix::Unifont font;
         std::string error;
-        EXPECT_FALSE(win::load_unifont(path.c_str(), font, &error)) << path;
+        EXPECT_FALSE(pix::load_unifont(path.c_str(), font, &error)) << path;
         EXPECT_NE(error.find(path), std::string::npos) << error;
     }
 }
 
 TEST(Unifont, InstalledJapaneseBuildHasTheEditorsCharacters) {
-    const char* path = win::find_unifont(win::UNIFONT_PATHS, win::UNIFONT_PATH_COUNT);
+    const char* path = pix::find_unifont(pix::UNIFONT_PATHS, pix::UNIFONT_PATH_COUNT);
     if (path == nullptr) GTEST_SKIP() << "the unifont package is not installed";
-    win::Unifont font;
+    pix::Unifont font;
     std::string error;
-    ASSERT_TRUE(win::load_unifont(path, font, &error)) << error;
+    ASSERT_TRUE(pix::load_unifont(path, font, &error)) << error;
     struct Case {
         char32_t cp;
         int width;
     };
     const Case cases[] = {{U'A', 8}, {U'ｱ', 8}, {U'格', 16}, {U'納', 16}, {U'ー', 16}, {U'〓', 16}};
     for (const Case& c : cases) {
-        const win::UniGlyph* g = win::unifont_glyph(font, c.cp);
+        const pix::UniGlyph* g = pix::unifont_glyph(font, c.cp);
         ASSERT_NE(g, nullptr) << std::hex << uint32_t(c.cp);
         EXPECT_EQ(g->width, c.width) << std::hex << uint32_t(c.cp);
     }

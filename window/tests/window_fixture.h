@@ -10,7 +10,7 @@
 
 #include "console/conio.h"
 #include "console/script.h"
-#include "window/render.h"
+#include "pixels/render.h"
 #include "window/window_frontend.h"
 
 namespace wintest {
@@ -36,10 +36,10 @@ inline const char* test_font_hex() {
            "4E00:80014002200410080810042002400180F00F0FF0AAAA5555C003300C0C3003C0\n";
 }
 
-inline const win::Unifont& test_font() {
-    static win::Unifont font = [] {
-        win::Unifont f;
-        win::parse_unifont(test_font_hex(), f);
+inline const pix::Unifont& test_font() {
+    static pix::Unifont font = [] {
+        pix::Unifont f;
+        pix::parse_unifont(test_font_hex(), f);
         return f;
     }();
     return font;
@@ -51,7 +51,7 @@ constexpr int TEST_SCALE = 2;
 // script front end's end of a run, which the harness catches.
 class TestWindow : public win::WindowFrontend {
   public:
-    explicit TestWindow(const win::Unifont& font = test_font()) : WindowFrontend(font) {
+    explicit TestWindow(const pix::Unifont& font = test_font()) : WindowFrontend(font) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         std::string error;
         opened = open(TEST_SCALE, &error);
@@ -72,18 +72,18 @@ class TestWindow : public win::WindowFrontend {
 };
 
 // The colour of logical dot (x, y); a sentinel when its scale x scale pixels differ.
-constexpr win::Rgb MIXED = {1, 2, 3};
-inline win::Rgb dot(const TestWindow& w, int x, int y) {
+constexpr pix::Rgb MIXED = {1, 2, 3};
+inline pix::Rgb dot(const TestWindow& w, int x, int y) {
     SDL_Surface* s = w.surface();
     int bytes = s->format->BytesPerPixel;
-    win::Rgb first{};
+    pix::Rgb first{};
     for (int dy = 0; dy < w.scale(); ++dy)
         for (int dx = 0; dx < w.scale(); ++dx) {
             int px = w.origin_x() + x * w.scale() + dx;
             int py = w.origin_y() + y * w.scale() + dy;
             Uint32 v = 0;
             std::memcpy(&v, static_cast<Uint8*>(s->pixels) + py * s->pitch + px * bytes, bytes);
-            win::Rgb c{};
+            pix::Rgb c{};
             SDL_GetRGB(v, s->format, &c.r, &c.g, &c.b);
             if (dx == 0 && dy == 0)
                 first = c;
@@ -93,12 +93,12 @@ inline win::Rgb dot(const TestWindow& w, int x, int y) {
     return first;
 }
 
-inline bool same(win::Rgb a, win::Rgb b) {
+inline bool same(pix::Rgb a, pix::Rgb b) {
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
-constexpr win::Rgb BLACK = {0, 0, 0};
-constexpr win::Rgb WHITE = {255, 255, 255};
+constexpr pix::Rgb BLACK = {0, 0, 0};
+constexpr pix::Rgb WHITE = {255, 255, 255};
 
 inline void push_key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};

@@ -144,9 +144,9 @@ TEST(WindowDrawing, ScreenshotHoldsTheWindowSurface) {
     SDL_Surface* s = w.surface();
     ASSERT_EQ(img.w, s->w);
     ASSERT_EQ(img.h, s->h);
-    for (int y = 0; y < win::DOTS_H; ++y)
-        for (int x = 0; x < win::DOTS_W; ++x) {
-            win::Rgb want = dot(w, x, y);
+    for (int y = 0; y < pix::DOTS_H; ++y)
+        for (int x = 0; x < pix::DOTS_W; ++x) {
+            pix::Rgb want = dot(w, x, y);
             size_t at =
                 (size_t(w.origin_y() + y * w.scale()) * img.w + w.origin_x() + x * w.scale()) * 3;
             ASSERT_TRUE(same({img.rgb[at], img.rgb[at + 1], img.rgb[at + 2]}, want))

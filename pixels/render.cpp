@@ -1,9 +1,13 @@
-#include "window/render.h"
+#include "pixels/render.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "console/jis_table.h"
 #include "console/sjis.h"
 #include "console/utf8.h"
 
-namespace win {
+namespace pix {
 namespace {
 
 constexpr uint8_t ALL_DOTS = 0xFF;
@@ -149,4 +153,25 @@ void render_screen(const con::Screen& s, const Unifont& font, bool blink_on, Fra
             draw_cell(s, font, blink_on, line, col, out);
 }
 
-} // namespace win
+std::vector<char32_t> drawable_code_points() {
+    // Every cell word the screen can hold, drawn in column 0 (a JIS code with its right half).
+    static const con::Screen blank{};
+    auto s = std::make_unique<con::Screen>(blank);
+    std::vector<char32_t> cps = {con::REPLACEMENT_CHARACTER};
+    auto add = [&](uint16_t word) {
+        s->text[0] = word;
+        s->text[1] = static_cast<uint16_t>(word | con::RIGHT_HALF);
+        if (con::glyph_slot(word) < 0 && con::view_cell(*s, 0, 0).kind != con::CellKind::orphan)
+            cps.push_back(cell_code_point(*s, 0, 0));
+    };
+    for (int byte = 0; byte <= UINT8_MAX; ++byte)
+        add(static_cast<uint16_t>(byte));
+    for (int row = con::JIS_FIRST; row < con::JIS_FIRST + con::JIS_SPAN; ++row)
+        for (int col = con::JIS_FIRST; col < con::JIS_FIRST + con::JIS_SPAN; ++col)
+            add(static_cast<uint16_t>(row << 8 | col));
+    std::sort(cps.begin(), cps.end());
+    cps.erase(std::unique(cps.begin(), cps.end()), cps.end());
+    return cps;
+}
+
+} // namespace pix

@@ -2,11 +2,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "console/screen.h"
-#include "window/unifont.h"
+#include "pixels/glyphs.h"
 
-namespace win {
+namespace pix {
 
 constexpr int CELL_W = 8;                  // dots of a one-cell character
 constexpr int CELL_H = 16;                 // dots of a line
@@ -40,4 +41,7 @@ bool screen_blinks(const con::Screen& s);
 // Draw the whole screen; blink_on is the visible phase of blinking cells and the cursor.
 void render_screen(const con::Screen& s, const Unifont& font, bool blink_on, Frame& out);
 
-} // namespace win
+// Every code point whose glyph a cell can be drawn with, in rising order.
+std::vector<char32_t> drawable_code_points();
+
+} // namespace pix

@@ -1,0 +1,29 @@
+// Unicode of every JIS code of rows and columns 0x21-0x7E: CP932 as iconv has it, with the
+// PC-98's half-width rows and its own line pieces. Natively it is made from iconv when first
+// used; the browser build, whose C library has no CP932, is given the same table as data
+// written at build time (web/zvwebgen).
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace con {
+
+constexpr int JIS_FIRST = 0x21;
+constexpr int JIS_SPAN = 94;
+using JisTable = std::array<char32_t, JIS_SPAN * JIS_SPAN>; // 0: no character
+
+constexpr int jis_table_index(int row, int col) {
+    return row * JIS_SPAN + col;
+} // 0-based
+
+// The table the program converts with.
+const JisTable& jis_table();
+
+// The table as built from iconv (native builds only).
+JisTable jis_table_from_iconv();
+
+// The table as data written at build time from jis_table_from_iconv (the browser build's
+// table; native builds hold it only to test that it agrees with iconv).
+const JisTable& built_jis_table();
+
+} // namespace con

@@ -1,0 +1,43 @@
+// The browser converts with a table written at build time; natively iconv's CP932 is used.
+// They must agree on every code, and the table must hold what the PC-98 shows.
+#include <gtest/gtest.h>
+
+#include "console/jis_table.h"
+#include "console/sjis.h"
+
+namespace {
+
+TEST(JisTable, WrittenTableAgreesWithIconvOnEveryCode) {
+    const con::JisTable& built = con::built_jis_table();
+    con::JisTable native = con::jis_table_from_iconv();
+    for (int row = 0; row < con::JIS_SPAN; ++row)
+        for (int col = 0; col < con::JIS_SPAN; ++col)
+            ASSERT_EQ(built[con::jis_table_index(row, col)], native[con::jis_table_index(row, col)])
+                << std::hex << "JIS " << (row + con::JIS_FIRST) << (col + con::JIS_FIRST);
+}
+
+TEST(JisTable, HoldsCp932AndThePc98sOwnCodes) {
+    struct Case {
+        uint16_t jis;
+        char32_t cp;
+    };
+    const Case cases[] = {
+        {0x2121, 0x3000},                   // ideographic space
+        {0x3021, 0x4E9C},                   // the first kanji
+        {0x2D21, 0x2460},                   // NEC special row: circled one
+        {0x2C24, 0x2500},                   // PC-98 line piece CP932 lacks
+        {0x2C25, 0x2502}, {0x2941, 0x0041}, // half-width row repeating ASCII
+        {0x2A21, 0xFF61},                   // half-width katakana row
+        {0x2A5F, 0xFF9F}, {0x2A60, 0x0000}, // past the katakana: nothing
+        {0x2F21, 0x0000},                   // an empty row of CP932
+    };
+    const con::JisTable& built = con::built_jis_table();
+    for (const Case& c : cases) {
+        int index =
+            con::jis_table_index((c.jis >> 8) - con::JIS_FIRST, (c.jis & 0xFF) - con::JIS_FIRST);
+        EXPECT_EQ(built[index], c.cp) << std::hex << c.jis;
+        EXPECT_EQ(con::jis_to_unicode(c.jis), c.cp) << std::hex << c.jis;
+    }
+}
+
+} // namespace
