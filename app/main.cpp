@@ -1,11 +1,11 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/save_open.h"
 #include "console/conio.h"
 #include "console/platform.h"
 #include "console/sjtext.h"
 #include "save/font.h"
-#include "save/medium.h"
 #include "save/place.h"
 #include "save/slots.h"
 
@@ -20,47 +20,26 @@ constexpr int SCREEN_LEFT = 1, SCREEN_TOP = 1, SCREEN_RIGHT = 80, SCREEN_BOTTOM 
 constexpr int WORK_TOP = 2;
 constexpr int TITLE_X = 1, TITLE_Y = 1;
 
-// The save file must hold all ten slots, or a store would write tables into a file that is
-// not laid out for them.
-bool save_file_complete() {
-    uint64_t size = save_medium().size;
-    if (size >= SAVE_FILE_SIZE) return true;
-    dos_printf("\n%s is %llu bytes long, but a save file needs %ld bytes; nothing was written to "
-               "it\n",
-               save_file, static_cast<unsigned long long>(size), SAVE_FILE_SIZE);
-    return false;
-}
-
-// The plain save in the file folder becomes the store's medium.
-bool save_file_medium() {
-    std::string error;
-    if (use_plain_save(&error)) return true;
-    dos_printf("%s", error.c_str());
-    return false;
-}
-
-// One editor at a time: a second one would store over the first one's stores.
-bool save_file_free() {
-    if (lock_save()) return true;
-    dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
-    return false;
-}
-
-// The save of the place in use: the plain file of the file folder, or the save inside a disk
-// image.
-bool save_opened() {
-    std::string error;
-    if (place_in_use().in_image) {
-        if (open_place_save(&error)) return true;
-        dos_printf("%s", error.c_str());
-        return false;
-    }
-    save = dos_fopen(save_file, "rb+");
-    if (save == nullptr) {
+// The start-up line for a save that cannot be edited.
+void report_open_fault(const SaveOpening& r) {
+    switch (r.fault) {
+    case SaveOpenFault::none:
+        break;
+    case SaveOpenFault::cannot_open:
         dos_printf(SJ("\n%s fopen失敗\n"), save_file);
-        return false;
+        break;
+    case SaveOpenFault::in_use:
+        dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
+        break;
+    case SaveOpenFault::medium:
+        dos_printf("%s", r.error.c_str());
+        break;
+    case SaveOpenFault::too_short:
+        dos_printf("\n%s is %llu bytes long, but a save file needs %ld bytes; nothing was "
+                   "written to it\n",
+                   save_file, static_cast<unsigned long long>(r.size), SAVE_FILE_SIZE);
+        break;
     }
-    return save_file_free() && save_file_medium();
 }
 
 // A font inside a disk image is read from there; a folder's is opened by the font loader.
@@ -94,7 +73,11 @@ void zv_main() {
     }
     font_from_place();
     set_font();
-    if (!save_opened() || !save_file_complete()) shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    SaveOpening opening = open_save_file();
+    if (opening.fault != SaveOpenFault::none) {
+        report_open_fault(opening);
+        shut_down(held_0500, EXIT_STARTUP_FAILURE);
+    }
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));

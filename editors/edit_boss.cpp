@@ -35,6 +35,10 @@ void draw_labels() {
 
 } // namespace
 
+std::span<const EditField> boss_fields() {
+    return BOSS_FIELDS;
+}
+
 void edit_boss_d(uint16_t ruler) {
     const uint8_t* rec = bs_rec(ruler);
     gotoxy(VALUE_X, NAME_Y);

@@ -56,6 +56,10 @@ void draw_labels() {
 
 } // namespace
 
+std::span<const EditField> city_fields() {
+    return CITY_FIELDS;
+}
+
 void edit_city_d(uint16_t city) {
     const uint8_t* r1 = c1_rec(city);
     const uint8_t* r2 = c2_rec(city);

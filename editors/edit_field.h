@@ -2,6 +2,7 @@
 // screen's table of fields.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "input/entry.h"
 
@@ -73,3 +74,9 @@ void draw_field_value(const EditField& f, int index);
 
 // A label of an edit screen, at its column 5.
 void draw_label(int y, const char* text);
+
+// The changeable fields of each edit screen, in field cursor order: what the screens let a
+// user change, and within which bounds.
+std::span<const EditField> unit_fields();
+std::span<const EditField> city_fields();
+std::span<const EditField> boss_fields();

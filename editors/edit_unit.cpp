@@ -56,6 +56,10 @@ void draw_labels() {
 
 } // namespace
 
+std::span<const EditField> unit_fields() {
+    return UNIT_FIELDS;
+}
+
 void edit_unit_d(uint16_t general) {
     const uint8_t* rec = b2_rec(general);
     FieldText name = field_text(rec + B2_NAME, B2_NAME_SIZE);

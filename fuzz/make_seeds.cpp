@@ -1,12 +1,15 @@
-// Seed inputs for the fuzz targets, made from the demo generator, the key table and the image
-// wrappers:
-//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/* and FOLDER/image/*
+// Seed inputs for the fuzz targets, made from the demo generator, the key table, the image
+// wrappers and the command line's own exports:
+//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/*, FOLDER/image/* and
+//                       FOLDER/import/*
 // The same build writes the same seeds.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "fuzz/image_seeds.h"
 #include "fuzz/program_input.h"
 #include "save/records.h"
@@ -178,6 +181,50 @@ void write_keydecode_seeds(const fs::path& folder) {
     write(folder / ("seed-" + std::to_string(n++)), std::vector<uint8_t>(all.begin(), all.end()));
 }
 
+// What `zvedit export` writes for the slot that fuzz_import imports into.
+std::string exported(const std::string& folder, std::vector<std::string> options) {
+    std::vector<std::string> args = {"export", folder, "--slot", std::to_string(demo::SLOT_FEW)};
+    args.insert(args.end(), options.begin(), options.end());
+    cli::Output io;
+    cli::run(args, io);
+    return io.out;
+}
+
+// Exports of each table, one changed value in each (so that a seed gets through to the store),
+// one refused value, and hand-made faults of both formats.
+void write_import_seeds(const fs::path& folder) {
+    fs::create_directories(folder);
+    std::string tmpl = (fs::temp_directory_path() / "zvseeds-XXXXXX").string();
+    std::string save_folder = mkdtemp(tmpl.data());
+    demo::write_files(save_folder);
+    std::vector<std::string> seeds;
+    for (const char* table : {"cities", "rulers", "generals", "items"}) {
+        seeds.push_back(exported(save_folder, {"--table", table}));
+        seeds.push_back(exported(save_folder, {"--table", table, "--format", "json"}));
+    }
+    seeds.push_back(exported(save_folder, {"--table", "items", "--encoding", "shift_jis"}));
+    std::string generals = exported(save_folder, {"--table", "generals"});
+    size_t row = generals.find("\r\n") + 2;
+    size_t war = row;
+    for (int comma = 0; comma < 6; ++comma)
+        war = generals.find(',', war) + 1;
+    std::string changed = generals, refused = generals;
+    changed.replace(war, generals.find(',', war) - war, "100");
+    refused.replace(war, generals.find(',', war) - war, "101");
+    seeds.push_back(changed);
+    seeds.push_back(refused);
+    seeds.push_back("number,owner\r\n1,\r\n2,1\r\n");
+    seeds.push_back("number,weapons\r\n\"1\",\"戦車 連弩\"\r\n");
+    seeds.push_back("{\"items\": [{\"number\": 1, \"owner\": null}]}");
+    seeds.push_back("{\"generals\": [{\"number\": 22, \"specials\": [\"火計\"]}]}");
+    seeds.push_back("{\"cities\": [{\"number\": 1, \"develop\": 0, \"develop_max\": 999}]}");
+    int n = 0;
+    for (const std::string& seed : seeds)
+        write(folder / ("seed-" + std::to_string(n++)),
+              std::vector<uint8_t>(seed.begin(), seed.end()));
+    fs::remove_all(save_folder);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,5 +235,6 @@ int main(int argc, char** argv) {
     write_program_seeds(fs::path(argv[1]) / "program");
     write_keydecode_seeds(fs::path(argv[1]) / "keydecode");
     write_image_seeds(fs::path(argv[1]) / "image");
+    write_import_seeds(fs::path(argv[1]) / "import");
     return 0;
 }

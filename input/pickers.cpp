@@ -26,7 +26,6 @@ namespace {
 constexpr int ATTR_ENTRY = ATTR_REVERSE | ATTR_CYAN; // the mark while it is being changed
 constexpr int ATTR_SET = ATTR_WHITE;                 // a name whose bit is set
 constexpr int ATTR_CLEAR = ATTR_BLUE;                // a name whose bit is clear
-constexpr uint8_t MARK_FLIP = 0x01;
 
 constexpr int FORMATIONS_BYTES = 2, SPECIALS_BYTES = 4, WEAPONS_BYTES = 2;
 constexpr int SPECIAL_BIT_BASE = 0;

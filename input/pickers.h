@@ -5,6 +5,9 @@
 // The most specials a general can be given.
 constexpr int SPECIALS_LIMIT = 6;
 
+// The bit of a yes/no byte that input_mark flips.
+constexpr uint8_t MARK_FLIP = 0x01;
+
 // The grids of the formations (2 bytes), the specials (4 bytes) and the weapons (2 bytes),
 // each at its place on its edit screen.
 struct Grid;

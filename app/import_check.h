@@ -1,0 +1,53 @@
+// Import's checks: each record read from a file is matched by number with the loaded slot, and
+// each value that differs must be one the edit screens could have given it; the changes are
+// made in the tables only as far as the checks need to see them, and stored only when no
+// record had a problem.
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/table_io.h"
+
+namespace tio {
+
+struct Problem {
+    std::string where; // "generals.csv:14"
+    std::string message;
+};
+
+struct InputCell {
+    const Column* column;
+    std::string text; // as export writes it
+};
+
+struct InputRecord {
+    std::string where;
+    Kind kind = Kind::cities;
+    std::vector<InputCell> cells; // the number's among them
+};
+
+class Importer {
+  public:
+    // Checks one record against the slot and makes its changes in the tables.
+    void add(const InputRecord& record);
+    void add_problem(std::string where, std::string message);
+
+    const std::vector<Problem>& problems() const { return problems_; }
+    // Records of the kind with at least one changed value.
+    int changed(Kind kind) const { return changed_[static_cast<int>(kind)]; }
+    bool any_change() const;
+
+  private:
+    std::map<std::pair<Kind, int>, std::string> seen_; // where each record was first given
+    std::vector<Problem> problems_;
+    int changed_[KIND_COUNT] = {};
+
+    bool record_index(const InputRecord& record, int* index);
+};
+
+// "3 generals, 1 city changed"
+std::string change_summary(const Importer& importer);
+
+} // namespace tio
