@@ -36,7 +36,7 @@ void print_usage(const char* program) {
 
 } // namespace
 
-int prepare_start(const char* program, int argc, const char* const* argv) {
+int prepare_start(const char* program, int argc, const char* const* argv, const char* more_usage) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, &options, &error)) {
@@ -45,6 +45,7 @@ int prepare_start(const char* program, int argc, const char* const* argv) {
     }
     if (options.help) {
         print_usage(program);
+        if (more_usage != nullptr) std::printf("\n%s", more_usage);
         return EXIT_NORMAL;
     }
     const std::vector<std::string>& operands = options.operands;

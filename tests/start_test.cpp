@@ -36,7 +36,8 @@ TEST(CommandLine, HelpNamesTheFormsAndTheWarning) {
     Ran r = run_zvedit(dir, "--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: zvedit [--no-backup] [PLACE [PATH-IN-IMAGE]]\n", 0), 0u) << r.out;
-    for (const char* named : {"HDI", "NHD", "THD", "FDI", "D88", "NFD", "DIM", "FAT12", "eject"})
+    for (const char* named : {"HDI", "NHD", "THD", "FDI", "D88", "NFD", "DIM", "FAT12", "eject",
+                              "zvedit export", "zvedit import", "zvedit diff"})
         EXPECT_NE(r.out.find(named), std::string::npos) << named;
     EXPECT_EQ(r.err, "");
 }
