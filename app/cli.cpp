@@ -245,7 +245,6 @@ class Session {
             *f = {CLI_SAVE_UNUSABLE, trimmed(error)};
             return false;
         }
-        if (!place_.in_image) set_file_folder(place_.folder.c_str());
         use_place(place_);
         SaveOpening r = open_save_file();
         if (r.fault != SaveOpenFault::none) *f = open_failure(place_, r);

@@ -61,7 +61,6 @@ int prepare_start(const char* program, int argc, const char* const* argv, const 
         std::fputs(error.c_str(), stderr);
         return EXIT_STARTUP_FAILURE;
     }
-    if (!place.in_image) set_file_folder(place.folder.c_str());
     use_place(place);
     return START_GO_ON;
 }

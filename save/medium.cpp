@@ -137,19 +137,9 @@ FILE* open_run_stream() {
     return f;
 }
 
-std::string folder_of(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string base_name(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The image's own name with the save's name after it, beside the image.
 std::string image_backup_path(const std::string& holder) {
-    return folder_of(holder) + base_name(holder) + "." + save_file + BACKUP_SUFFIX;
+    return holder + "." + save_file + BACKUP_SUFFIX;
 }
 
 bool fail(std::string* error, const std::string& line) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/platform.h"
 #include "console/sjis.h"
 #include "disk/search.h"
 #include "disk/source.h"
@@ -72,19 +73,13 @@ std::string several(const std::string& image, const std::vector<const disk::Fold
 
 // What is missing when no folder holds both files.
 std::string missing(const std::string& image, const disk::SearchResult& r, const char* path) {
-    if (path != nullptr && r.folders.empty()) {
-        std::string text;
-        for (const std::string& p : r.problems)
-            text += image + ": " + utf8_of(p) + "\n";
-        return text.empty() ? image + ": no folder " + path + " in the image\n" : text;
-    }
     if (r.folders.empty()) {
         std::string text;
         for (const std::string& p : r.problems)
             text += image + ": " + utf8_of(p) + "\n";
-        return text.empty()
-                   ? image + ": neither " + SAVE_NAME + " nor " + FONT_NAME + " is in the image\n"
-                   : text;
+        if (!text.empty()) return text;
+        if (path != nullptr) return image + ": no folder " + path + " in the image\n";
+        return image + ": neither " + SAVE_NAME + " nor " + FONT_NAME + " is in the image\n";
     }
     const disk::FolderFound& f = r.folders.front();
     if (f.present() == 0)
@@ -173,6 +168,7 @@ bool find_place(const char* place, const char* path_in_image, Place* out, std::s
 
 void use_place(const Place& place) {
     in_use = place;
+    if (!place.in_image && !place.folder.empty()) set_file_folder(place.folder.c_str());
 }
 
 const Place& place_in_use() {
@@ -191,7 +187,6 @@ bool read_place_font(std::string* error) {
 }
 
 bool open_place_save(std::string* error) {
-    store_failure = StoreFailure::none; // no store of this session left bytes unsettled
     if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error)) return false;
     const SaveMedium& m = save_medium();
     known_save.resize(static_cast<size_t>(m.size));

@@ -23,7 +23,8 @@ struct Place {
 // ending in a newline. No PLACE (nullptr): the current folder.
 bool find_place(const char* place, const char* path_in_image, Place* out, std::string* error);
 
-// The place the editor opens its files in; set before it runs. Until then: the file folder.
+// The place the editor opens its files in; set before it runs. A folder place becomes the file
+// folder. Until then: the file folder.
 void use_place(const Place& place);
 const Place& place_in_use();
 

@@ -122,11 +122,15 @@ bool read_data(int8_t slot) {
 
 bool write_save(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
-    // A save inside an image is stored only over the bytes this editor read or stored there;
-    // after a store that could not be put back, the journaled store puts them back first.
-    const bool unsettled = store_failure == StoreFailure::rollback_failed;
     store_failure = StoreFailure::not_stored;
-    if (!medium_unchanged() || (!unsettled && !image_save_as_known())) return false;
+    if (!medium_unchanged()) return false;
+    // A failed store's old bytes go back first; then a save inside an image is stored only
+    // over the bytes this editor read or stored there.
+    if (!settle_store(save_medium())) {
+        store_failure = StoreFailure::rollback_failed;
+        return false;
+    }
+    if (!image_save_as_known()) return false;
     tables_to_bytes(bytes);
     const uint64_t at = static_cast<uint64_t>(slot_tables_offset(slot));
     if (!journaled_store(save_medium(), at, bytes, sizeof bytes, &store_failure)) return false;

@@ -364,6 +364,40 @@ TEST_F(StoreIntoImage, AStoreThatCouldNotBePutBackIsStoredOnTheNextYes) {
     EXPECT_LT(changed, after.size()) << "a byte changed outside the slot's tables";
 }
 
+// Once a store that could not be put back has been put back (on opening the slot again), the
+// image is checked again before the next store: bytes an emulator wrote meanwhile are not
+// stored over.
+TEST_F(StoreIntoImage, AfterAPutBackAnImageWrittenMeanwhileIsNotStoredOver) {
+    const std::string script = "0 1 Down*2 Return Left Down*9 Space Esc Esc Esc y n 0 Esc y n Esc";
+    const size_t first_yes = 19, second_yes = 23; // keys read before each "y"
+    const uint64_t other_slot = place.save_runs.back().offset + place.save_runs.back().length - 1;
+    std::vector<uint8_t> changed;
+    use_place(place);
+    zvtest::RunResult r =
+        zvtest::run_zvedit(".", script, zvtest::with_before_key([&](size_t k) {
+                               if (k == first_yes) {
+                                   zvtest::SeamPlan plan =
+                                       zvtest::strike_at(zvtest::FIRST_STORE_WRITE_IN_PLACE + 1);
+                                   plan.also_at = plan.at + 1; // the put-back's first write
+                                   zvtest::install_seam(plan);
+                               }
+                               if (k == second_yes) {
+                                   zvtest::remove_seam();
+                                   poke(other_slot, 0xA5);
+                                   changed = zvtest::read_file(image);
+                               }
+                           }));
+    use_place(Place{});
+    zvtest::remove_seam();
+    ASSERT_GE(r.frames.size(), second_yes + 2);
+    EXPECT_EQ(
+        zvtest::line(r.frames[first_yes + 1], 24).rfind("格納に失敗し元に戻せませんでした", 0), 0u)
+        << zvtest::line(r.frames[first_yes + 1], 24);
+    EXPECT_EQ(zvtest::line(r.frames[second_yes + 1], 24).rfind("格納できませんでした", 0), 0u)
+        << zvtest::line(r.frames[second_yes + 1], 24);
+    EXPECT_EQ(zvtest::read_file(image), changed);
+}
+
 // An empty FONT.ZV in the image (no cluster at all) shows the same screens as an empty one in
 // a folder: every glyph blank.
 TEST_F(StoreIntoImage, AnEmptyFontInTheImageShowsBlankGlyphs) {
