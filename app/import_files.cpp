@@ -258,7 +258,8 @@ Json parse_json(const std::string& text) {
 // nlohmann's messages start with the exception's own name in brackets.
 std::string json_message(const char* what) {
     const char* end = std::strchr(what, ']');
-    return end != nullptr && what[0] == '[' ? std::string(end + 2) : std::string(what);
+    if (end == nullptr || what[0] != '[') return what;
+    return end[1] == ' ' ? end + 2 : end + 1;
 }
 
 bool import_json(const std::string& path, const std::string& text, tio::Importer& importer,

@@ -122,10 +122,14 @@ bool write_changed_json(const std::string& from, const std::string& to) {
 int main() {
     namespace fs = std::filesystem;
     std::string tmpl = (fs::temp_directory_path() / "zvbench-cli-XXXXXX").string();
-    const std::string dir = mkdtemp(tmpl.data());
+    if (mkdtemp(tmpl.data()) == nullptr) return 1;
+    const std::string dir = tmpl;
     const std::string zv = ZV_BINARY, save = dir + "/SAVEDATA.ZV", kept = dir + "/kept.zv";
     const std::string slot = std::to_string(demo::SLOT_ALL);
-    if (!demo::write_files(dir)) return 1;
+    if (!demo::write_files(dir)) {
+        fs::remove_all(dir);
+        return 1;
+    }
     fs::copy_file(save, kept);
     const std::string csv = dir + "/generals.csv", json = dir + "/slot.json";
     const std::string csv2 = dir + "/generals-100.csv", json2 = dir + "/slot-100.json";

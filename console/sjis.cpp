@@ -63,13 +63,15 @@ CellText make_text(char32_t cp, int cells) {
     return t;
 }
 
-} // namespace
-
+// What stands for a byte that has no glyph: a control picture for a control byte (␀ to ␟,
+// ␡ for DEL), U+FFFD for any other.
 char32_t placeholder_for(uint8_t b) {
     if (b < CONTROL_LIMIT) return CONTROL_PICTURES + b;
     if (b == DELETE) return DELETE_PICTURE;
     return REPLACEMENT_CHARACTER;
 }
+
+} // namespace
 
 CellText blank_text(int cells) {
     CellText t{};

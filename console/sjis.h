@@ -19,8 +19,12 @@ constexpr bool half_katakana(char32_t cp) {
     return cp >= HALF_KATAKANA_FIRST && cp <= HALF_KATAKANA_LAST;
 }
 
-constexpr bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-constexpr bool sjis_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool sjis_lead(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool sjis_trail(uint8_t b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 constexpr bool ank_printable(uint8_t b) {
     return (b >= 0x20 && b <= 0x7E) || half_katakana_sjis(b);
 }
@@ -30,16 +34,14 @@ constexpr char32_t ank_to_unicode(uint8_t b) {
     return b < HALF_KATAKANA_SJIS_FIRST ? b : HALF_KATAKANA_FIRST + (b - HALF_KATAKANA_SJIS_FIRST);
 }
 
-// What stands for a byte that has no glyph: a control picture for a control byte (␀ to ␟,
-// ␡ for DEL), U+FFFD for any other.
-char32_t placeholder_for(uint8_t b);
-
 // The standard Shift-JIS to JIS rule and its inverse.
 uint16_t sjis_to_jis(uint16_t sjis);
 uint16_t jis_to_sjis(uint16_t jis);
 
 // JIS rows 0x29-0x2B (Shift-JIS 0x8540-0x869E) are one cell wide on the PC-98.
-constexpr bool jis_half_width_row(int row) { return row >= 0x29 && row <= 0x2B; }
+constexpr bool jis_half_width_row(int row) {
+    return row >= 0x29 && row <= 0x2B;
+}
 
 // Unicode of a JIS character (iconv's CP932 plus the PC-98's own codes), or 0 for none.
 char32_t jis_to_unicode(uint16_t jis);

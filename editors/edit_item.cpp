@@ -41,7 +41,7 @@ void unit_list_d(int32_t entry) {
         cputs(SJ("  な　　し\r\n"));
         return;
     }
-    FieldText name = field_text(b2_rec(bu_no[entry]) + B2_NAME, B2_NAME_SIZE);
+    FieldText name = general_name(b2_rec(bu_no[entry]));
     cprintf("  %-8s\r\n", name.s);
 }
 

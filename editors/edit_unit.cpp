@@ -62,8 +62,8 @@ std::span<const EditField> unit_fields() {
 
 void edit_unit_d(uint16_t general) {
     const uint8_t* rec = b2_rec(general);
-    FieldText name = field_text(rec + B2_NAME, B2_NAME_SIZE);
-    FieldText kana = field_text(rec + B2_KANA, B2_KANA_SIZE);
+    FieldText name = general_name(rec);
+    FieldText kana = general_kana(rec);
     gotoxy(NAME_X, NAME_Y);
     cprintf(SJ("%-10s（%-8s）"), name.s, kana.s);
     gotoxy(LOCATION_X, LOCATION_Y);

@@ -9,8 +9,7 @@ void print_linked_general(uint32_t number, const char* format, const char* dashe
         cputs(dashes);
         return;
     }
-    cprintf(format, field_text(rec + B2_NAME, B2_NAME_SIZE).s,
-            field_text(rec + B2_KANA, B2_KANA_SIZE).s);
+    cprintf(format, general_name(rec).s, general_kana(rec).s);
 }
 
 void print_linked_city(uint32_t number, const char* format, const char* dashes) {

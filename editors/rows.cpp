@@ -6,17 +6,6 @@
 #include "save/names.h"
 #include "save/slots.h"
 
-namespace {
-
-FieldText general_name(const uint8_t* rec) {
-    return field_text(rec + B2_NAME, B2_NAME_SIZE);
-}
-FieldText general_kana(const uint8_t* rec) {
-    return field_text(rec + B2_KANA, B2_KANA_SIZE);
-}
-
-} // namespace
-
 void disp_unit(uint16_t general) {
     const uint8_t* r1 = b1_rec(general);
     const uint8_t* r2 = b2_rec(general);

@@ -31,9 +31,6 @@ void parse_unifont_line(const char* line, size_t len, Unifont& font);
 // The glyph of a code point, or nullptr when the font lacks it.
 const UniGlyph* unifont_glyph(const Unifont& font, char32_t cp);
 
-// Every code point a screen cell can show (pixels/render.cpp draws no other), in order.
-std::vector<char32_t> drawable_code_points();
-
 // The glyph pack: the glyphs of some code points, in a compact binary form for the page.
 //   "ZVGLYPH1", then for each glyph in rising code point order: u16 code point (little
 //   endian), u8 width (8 or 16), then 16 rows of width / 8 bytes, left byte first.

@@ -154,3 +154,10 @@ inline FieldText field_text(const uint8_t* field, size_t size) {
         t.s[i] = static_cast<char>(field[i]);
     return t;
 }
+// A general's name and kana, from his b2 record.
+inline FieldText general_name(const uint8_t* b2_record) {
+    return field_text(b2_record + B2_NAME, B2_NAME_SIZE);
+}
+inline FieldText general_kana(const uint8_t* b2_record) {
+    return field_text(b2_record + B2_KANA, B2_KANA_SIZE);
+}

@@ -30,6 +30,10 @@ WebFrontend& page() {
 
 bool load_glyphs(const char* path, pix::Unifont& into, std::string* error) {
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error != nullptr) *error = std::string("cannot open ") + path;
+        return false;
+    }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     return pix::read_glyph_pack(bytes.data(), bytes.size(), into, error);

@@ -85,7 +85,10 @@ const ZvFiles = (() => {
     }
 
     function sameBytes(a, b) {
-        return a.length === b.length && changedRuns(a, b).length === 0;
+        if (a.length !== b.length) return false;
+        for (let i = 0; i < a.length; ++i)
+            if (a[i] !== b[i]) return false;
+        return true;
     }
 
     // Write only the bytes that changed into the picked file itself: "written"; "unavailable"
@@ -94,13 +97,14 @@ const ZvFiles = (() => {
     // read or last wrote (something else wrote it meanwhile), which is left alone.
     async function writeInPlace(entry, bytes) {
         if (!entry.handle || typeof entry.handle.createWritable !== "function") return "unavailable";
+        let writable = null;
         try {
             if (entry.handle.requestPermission &&
                 await entry.handle.requestPermission({ mode: "readwrite" }) !== "granted")
                 return "unavailable";
             const now = new Uint8Array(await (await entry.handle.getFile()).arrayBuffer());
             if (!sameBytes(now, entry.bytes)) return "changed";
-            const writable = await entry.handle.createWritable({ keepExistingData: true });
+            writable = await entry.handle.createWritable({ keepExistingData: true });
             const runs = bytes.length === entry.bytes.length ? changedRuns(entry.bytes, bytes)
                                                              : [[0, bytes.length]];
             for (const [start, end] of runs)
@@ -109,6 +113,8 @@ const ZvFiles = (() => {
             await writable.close();
             return "written";
         } catch (e) {
+            // Nothing written reaches the file before close; the swap file is given up.
+            if (writable) await writable.abort().catch(() => {});
             return "unavailable";
         }
     }
