@@ -84,7 +84,11 @@ bool make_image(const std::string& path, const std::string& files) {
 uint64_t search_bytes(const std::string& path, std::string* problem) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) return 0;
+    if (fd < 0) return 0;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return 0;
+    }
     uint64_t read = 0;
     disk::Source src = disk::file_source(fd, static_cast<uint64_t>(st.st_size), &read);
     disk::SearchResult r;

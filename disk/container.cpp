@@ -81,16 +81,12 @@ bool starts_with(const std::vector<uint8_t>& head, size_t at, const char* text, 
     return head.size() >= at + n && std::memcmp(head.data() + at, text, n) == 0;
 }
 
-std::string num(uint64_t v) {
-    return std::to_string(v);
-}
-
 // The flat layout: `data` bytes from `offset` are the disk, sector after sector.
 bool flat(const Source& s, Disk* d, uint64_t offset, uint64_t data, std::string* error) {
     if (offset > s.size || data > s.size - offset) {
-        *error = "the " + d->kind + "'s header says " + num(data) +
-                 " bytes of sectors from offset " + num(offset) + ", but the file is only " +
-                 num(s.size) + " bytes long";
+        *error = "the " + d->kind + "'s header says " + std::to_string(data) +
+                 " bytes of sectors from offset " + std::to_string(offset) +
+                 ", but the file is only " + std::to_string(s.size) + " bytes long";
         return false;
     }
     d->view.add(0, offset, data);
@@ -170,8 +166,8 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
     d->kind = "D88 floppy image";
     const uint64_t size = le32(&head[D88_SIZE]);
     if (size > s.size) {
-        *error = "the D88 header says the disk is " + num(size) + " bytes, but the file is only " +
-                 num(s.size) + " bytes long";
+        *error = "the D88 header says the disk is " + std::to_string(size) +
+                 " bytes, but the file is only " + std::to_string(s.size) + " bytes long";
         return false;
     }
     const uint32_t heads = head[D88_MEDIA] >= D88_SINGLE_SIDED_FROM ? 1 : 2;
@@ -194,8 +190,8 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         uint64_t at = starts[t];
         if (at == 0 || at == size) continue; // absent; some tools fill with the disk's end
         if (at > size) {
-            *error = "D88 track " + num(t) + " starts at " + num(at) + ", beyond the disk's " +
-                     num(size) + " bytes";
+            *error = "D88 track " + std::to_string(t) + " starts at " + std::to_string(at) +
+                     ", beyond the disk's " + std::to_string(size) + " bytes";
             return false;
         }
         uint64_t end = *std::upper_bound(sorted.begin(), sorted.end(), at);
@@ -204,14 +200,15 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         for (size_t i = 0; i < count && at + D88_RECORD <= end; ++i) {
             uint8_t rec[D88_RECORD];
             if (!read_exact(s, at, D88_RECORD, rec)) {
-                *error = "D88 track " + num(t) + " cannot be read at " + num(at);
+                *error =
+                    "D88 track " + std::to_string(t) + " cannot be read at " + std::to_string(at);
                 return false;
             }
             if (i == 0) count = le16(&rec[4]) == 0 ? SIZE_MAX : le16(&rec[4]);
             uint64_t length = le16(&rec[0xE]);
             if (at + D88_RECORD + length > end) {
-                *error = "D88 track " + num(t) + ": the sector record at " + num(at) +
-                         " runs past the end of its track";
+                *error = "D88 track " + std::to_string(t) + ": the sector record at " +
+                         std::to_string(at) + " runs past the end of its track";
                 return false;
             }
             held.push_back({static_cast<uint32_t>(t), rec[2], at + D88_RECORD, length});
@@ -233,8 +230,8 @@ bool read_nfd(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
     }
     const uint32_t header = le32(&head[NFD_HEADER_SIZE]);
     if (header < NFD_MAP + NFD_ENTRY || header - NFD_MAP > NFD_MAX_MAP || header > s.size) {
-        *error = "the NFD header size " + num(header) + " cannot be right for a file of " +
-                 num(s.size) + " bytes";
+        *error = "the NFD header size " + std::to_string(header) +
+                 " cannot be right for a file of " + std::to_string(s.size) + " bytes";
         return false;
     }
     const uint32_t heads = head[NFD_HEADS] == 1 ? 1 : 2;
@@ -249,7 +246,8 @@ bool read_nfd(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         const uint8_t* e = &map[k * NFD_ENTRY];
         if (e[0] == NFD_UNUSED) continue;
         if (e[3] > MAX_SIZE_CODE) {
-            *error = "NFD sector map entry " + num(k) + " has size code " + num(e[3]);
+            *error = "NFD sector map entry " + std::to_string(k) + " has size code " +
+                     std::to_string(e[3]);
             return false;
         }
         const uint64_t length = uint64_t{MIN_SECTOR} << e[3];
@@ -258,8 +256,8 @@ bool read_nfd(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         data += length;
     }
     if (data > s.size) {
-        *error = "the NFD sector map places data up to byte " + num(data) +
-                 ", but the file is only " + num(s.size) + " bytes long";
+        *error = "the NFD sector map places data up to byte " + std::to_string(data) +
+                 ", but the file is only " + std::to_string(s.size) + " bytes long";
         return false;
     }
     return lay_out(held, heads, d, error);
@@ -293,7 +291,7 @@ bool read_dim(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         d->floppy = true;
         return flat(s, d, DIM_HEADER, data, error);
     }
-    *error = "the DIM media type " + num(head[0]) + " is not one this reader knows";
+    *error = "the DIM media type " + std::to_string(head[0]) + " is not one this reader knows";
     return false;
 }
 

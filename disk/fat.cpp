@@ -41,10 +41,6 @@ const StandardFloppy standard_floppies[] = {
     {512, 9, 2, 112, 1440, 3, 0xF9},  // 2DD 720 KB
 };
 
-std::string num(uint64_t v) {
-    return std::to_string(v);
-}
-
 std::string bad_bpb(const std::string& what) {
     return "the boot sector's BPB cannot be right: " + what;
 }
@@ -82,28 +78,30 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
     const uint64_t total =
         le16(b + BPB_TOTAL16) != 0 ? le16(b + BPB_TOTAL16) : le32(b + BPB_TOTAL32);
     if (!power_of_two(bps) || bps < MIN_LOGICAL || bps > MAX_LOGICAL) {
-        *error = bad_bpb(num(bps) + " bytes per sector");
+        *error = bad_bpb(std::to_string(bps) + " bytes per sector");
         return false;
     }
     if (!power_of_two(spc) || spc > MAX_CLUSTER_SECTORS) {
-        *error = bad_bpb(num(spc) + " sectors per cluster");
+        *error = bad_bpb(std::to_string(spc) + " sectors per cluster");
         return false;
     }
     if (reserved == 0 || fats == 0 || fats > MAX_FATS || spf == 0 || root == 0) {
-        *error = bad_bpb(num(reserved) + " reserved sectors, " + num(fats) + " FATs of " +
-                         num(spf) + " sectors, " + num(root) + " root entries");
+        *error = bad_bpb(std::to_string(reserved) + " reserved sectors, " + std::to_string(fats) +
+                         " FATs of " + std::to_string(spf) + " sectors, " + std::to_string(root) +
+                         " root entries");
         return false;
     }
     const uint64_t root_sectors = (uint64_t{root} * ENTRY + bps - 1) / bps;
     const uint64_t data = reserved + uint64_t{fats} * spf + root_sectors;
     if (total <= data) {
-        *error = bad_bpb(num(total) + " sectors leave no room for data after " + num(data));
+        *error = bad_bpb(std::to_string(total) + " sectors leave no room for data after " +
+                         std::to_string(data));
         return false;
     }
     const uint64_t clusters = (total - data) / spc;
     if (clusters == 0 || clusters >= FAT16_CLUSTERS) {
         *error = clusters == 0 ? bad_bpb("no whole cluster fits")
-                               : "the file system is FAT32 (" + num(clusters) +
+                               : "the file system is FAT32 (" + std::to_string(clusters) +
                                      " clusters), which PC-98 MS-DOS does not use";
         return false;
     }
@@ -120,8 +118,8 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
     const uint64_t entries = clusters + FIRST_CLUSTER;
     l->fat_bytes = l->fat16 ? entries * 2 : (entries * 3 + 1) / 2;
     if (l->fat_bytes > uint64_t{spf} * bps) {
-        *error =
-            bad_bpb("a FAT of " + num(spf) + " sectors cannot hold " + num(clusters) + " clusters");
+        *error = bad_bpb("a FAT of " + std::to_string(spf) + " sectors cannot hold " +
+                         std::to_string(clusters) + " clusters");
         return false;
     }
     return true;
@@ -194,8 +192,9 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     }
     const uint64_t held = view_->end() > start ? view_->end() - start : 0;
     if (layout_.total_bytes > held) {
-        *error = "the file system claims " + num(layout_.total_bytes) + " bytes, but the image " +
-                 "holds only " + num(held) + " from its start";
+        *error = "the file system claims " + std::to_string(layout_.total_bytes) +
+                 " bytes, but the image " + "holds only " + std::to_string(held) +
+                 " from its start";
         return false;
     }
     ByteRuns fat_runs;
@@ -235,8 +234,8 @@ bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out
     const bool f16 = layout_.fat16;
     uint32_t at = of.first_cluster;
     if (at < FIRST_CLUSTER || at > last) {
-        *error = chain_of(of) + " starts out of range, at cluster " + num(at) +
-                 " (clusters are 2 to " + num(last) + ")";
+        *error = chain_of(of) + " starts out of range, at cluster " + std::to_string(at) +
+                 " (clusters are 2 to " + std::to_string(last) + ")";
         return false;
     }
     std::vector<bool> seen(size_t{last} + 1);
@@ -246,32 +245,34 @@ bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out
         if (out->size() == need) return true;
         uint32_t next = 0;
         if (!link(at, &next)) {
-            *error = "the FAT entry of cluster " + num(at) + " cannot be read";
+            *error = "the FAT entry of cluster " + std::to_string(at) + " cannot be read";
             return false;
         }
         const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
         const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
         if (next >= end_from) {
             if (need == 0) return true;
-            *error = chain_of(of) + " ends after " + num(out->size()) +
-                     " clusters, too short for its " + num(of.size) + " bytes";
+            *error = chain_of(of) + " ends after " + std::to_string(out->size()) +
+                     " clusters, too short for its " + std::to_string(of.size) + " bytes";
             return false;
         }
         if (next == 0 || is_marker(next, FAT12_BAD, f16) || next >= reserved_from) {
-            *error = chain_of(of) + " ends early at cluster " + num(at) + ", which links to " +
+            *error = chain_of(of) + " ends early at cluster " + std::to_string(at) +
+                     ", which links to " +
                      (next == 0                         ? "a free cluster"
                       : is_marker(next, FAT12_BAD, f16) ? "a cluster marked bad"
                                                         : "a reserved value");
             return false;
         }
         if (next < FIRST_CLUSTER || next > last) {
-            *error = chain_of(of) + " runs out of range at cluster " + num(at) + ": it links to " +
-                     num(next) + ", beyond the last cluster " + num(last);
+            *error = chain_of(of) + " runs out of range at cluster " + std::to_string(at) +
+                     ": it links to " + std::to_string(next) + ", beyond the last cluster " +
+                     std::to_string(last);
             return false;
         }
         if (seen[next]) {
-            *error = chain_of(of) + " loops at cluster " + num(at) + ", which links back to " +
-                     num(next);
+            *error = chain_of(of) + " loops at cluster " + std::to_string(at) +
+                     ", which links back to " + std::to_string(next);
             return false;
         }
         at = next;
@@ -298,7 +299,7 @@ bool FatVolume::file_runs(const Entry& file, ByteRuns* out, std::string* error) 
     for (uint32_t c : clusters) {
         const uint64_t take = std::min(left, cb);
         if (!cluster_runs(c, take, out)) {
-            *error = "cluster " + num(c) + " of " + shown_name(file.name) +
+            *error = "cluster " + std::to_string(c) + " of " + shown_name(file.name) +
                      " is not all in the image (a sector missing or stored short)";
             return false;
         }
@@ -362,7 +363,7 @@ bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* e
         const uint64_t at =
             start_ + layout_.data_at + uint64_t{c - FIRST_CLUSTER} * layout_.cluster_bytes();
         if (!read_entries(at, layout_.cluster_bytes(), out, &ended)) {
-            *error = "cluster " + num(c) + " of the folder " + shown_name(dir.name) +
+            *error = "cluster " + std::to_string(c) + " of the folder " + shown_name(dir.name) +
                      " is not all in the image";
             return false;
         }

@@ -1,4 +1,5 @@
-// Little-endian fields of on-disk structures, and arithmetic that cannot overflow unnoticed.
+// Little-endian fields of on-disk structures (disk images and the save's records alike), and
+// arithmetic that cannot overflow unnoticed.
 #pragma once
 #include <cstdint>
 

@@ -28,11 +28,8 @@ struct Start {
     uint32_t cylinder, head, sector;
 };
 
-std::string num(uint64_t v) {
-    return std::to_string(v);
-}
 std::string partition_name(size_t index) {
-    return "partition " + num(index + 1);
+    return "partition " + std::to_string(index + 1);
 }
 
 bool is_dos(const uint8_t* e) {
@@ -72,10 +69,11 @@ void known_geometry(const Disk& d, const std::vector<Start>& starts, std::vector
                     std::vector<std::string>* problems) {
     for (const Start& p : starts) {
         if (p.head >= d.heads || p.sector >= d.sectors || p.cylinder >= d.cylinders) {
-            problems->push_back(partition_name(p.index) + " starts at cylinder " + num(p.cylinder) +
-                                ", head " + num(p.head) + ", sector " + num(p.sector) +
-                                ", outside the disk's " + num(d.cylinders) + " cylinders, " +
-                                num(d.heads) + " heads and " + num(d.sectors) + " sectors");
+            problems->push_back(
+                partition_name(p.index) + " starts at cylinder " + std::to_string(p.cylinder) +
+                ", head " + std::to_string(p.head) + ", sector " + std::to_string(p.sector) +
+                ", outside the disk's " + std::to_string(d.cylinders) + " cylinders, " +
+                std::to_string(d.heads) + " heads and " + std::to_string(d.sectors) + " sectors");
             continue;
         }
         out->push_back({partition_name(p.index), start_byte(p, d.heads, d.sectors, d.sector_size)});
@@ -133,7 +131,7 @@ bool find_volumes(const Source& s, const Disk& d, std::vector<VolumeAt>* out,
     else
         *error = "not a disk image zvedit reads: no container header it knows, no PC-98 "
                  "partition table, no FAT boot sector, and " +
-                 num(s.size) + " bytes is no floppy size";
+                 std::to_string(s.size) + " bytes is no floppy size";
     return false;
 }
 

@@ -82,14 +82,14 @@ Bytes partitioned(const Bytes& vol) {
     return disk;
 }
 
-bool write(const std::filesystem::path& path, const Bytes& bytes) {
+} // namespace
+
+bool write_seed(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
-
-} // namespace
 
 void write_image_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
@@ -107,5 +107,5 @@ void write_image_seeds(const std::filesystem::path& folder) {
         {"raw-disk", disk},
     };
     for (const auto& [name, bytes] : seeds)
-        write(folder / name, bytes);
+        write_seed(folder / name, bytes);
 }

@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using fuzzin::Patch;
 
-bool write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 std::vector<std::string> split(const std::string& script) {
     std::vector<std::string> out;
     size_t at = 0;
@@ -114,7 +107,7 @@ void write_program_seeds(const fs::path& folder) {
             int count = std::stoi(k.substr(star + 1));
             keys.insert(keys.end(), static_cast<size_t>(count), k.substr(0, star));
         }
-        write(folder / ("seed-" + std::to_string(n++)), fuzzin::encode(patches, keys));
+        write_seed(folder / ("seed-" + std::to_string(n++)), fuzzin::encode(patches, keys));
     };
     for (const char* walk : walks)
         put({}, walk);
@@ -173,12 +166,14 @@ void write_keydecode_seeds(const fs::path& folder) {
     int n = 0;
     for (const char* input : terminal_inputs) {
         std::string s = input;
-        write(folder / ("seed-" + std::to_string(n++)), std::vector<uint8_t>(s.begin(), s.end()));
+        write_seed(folder / ("seed-" + std::to_string(n++)),
+                   std::vector<uint8_t>(s.begin(), s.end()));
     }
     std::string all;
     for (const char* input : terminal_inputs)
         all += input;
-    write(folder / ("seed-" + std::to_string(n++)), std::vector<uint8_t>(all.begin(), all.end()));
+    write_seed(folder / ("seed-" + std::to_string(n++)),
+               std::vector<uint8_t>(all.begin(), all.end()));
 }
 
 // What `zvedit export` writes for the slot that fuzz_import imports into.
@@ -220,8 +215,8 @@ void write_import_seeds(const fs::path& folder) {
     seeds.push_back("{\"cities\": [{\"number\": 1, \"develop\": 0, \"develop_max\": 999}]}");
     int n = 0;
     for (const std::string& seed : seeds)
-        write(folder / ("seed-" + std::to_string(n++)),
-              std::vector<uint8_t>(seed.begin(), seed.end()));
+        write_seed(folder / ("seed-" + std::to_string(n++)),
+                   std::vector<uint8_t>(seed.begin(), seed.end()));
     fs::remove_all(save_folder);
 }
 

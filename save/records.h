@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "disk/le.h"
+
 // Table sizes.
 constexpr int CITY_COUNT = 47;
 constexpr int RULER_COUNT = 21;
@@ -122,22 +124,19 @@ inline uint8_t get_u8(const uint8_t* p) {
     return p[0];
 }
 inline uint16_t get_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
+    return disk::le16(p);
 }
 inline uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return disk::le32(p);
 }
 inline void put_u8(uint8_t* p, uint8_t v) {
     p[0] = v;
 }
 inline void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    disk::put_le16(p, v);
 }
 inline void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    disk::put_le32(p, v);
 }
 
 // A text field's bytes up to its NUL, never read past the field, as a C string: a field
