@@ -96,6 +96,7 @@ bool Session::open(const PlaceArg& where, Failure* f) {
     use_place(place_);
     SaveOpening r = open_save_file();
     if (r.fault != SaveOpenFault::none) *f = open_failure(place_, r);
+    if (!r.notice.empty()) std::fprintf(stderr, "zvedit: %s\n", trimmed(r.notice).c_str());
     return r.fault == SaveOpenFault::none;
 }
 

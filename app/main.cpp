@@ -72,12 +72,17 @@ void zv_main() {
         dos_exit(EXIT_STARTUP_FAILURE);
     }
     font_from_place();
-    set_font();
+    SaveStatus font = set_font();
+    if (!font) {
+        dos_printf("%s", font.line.c_str());
+        dos_exit(EXIT_STARTUP_FAILURE);
+    }
     SaveOpening opening = open_save_file();
     if (opening.fault != SaveOpenFault::none) {
         report_open_fault(opening);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
     }
+    if (!opening.notice.empty()) dos_printf("%s", opening.notice.c_str());
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));
