@@ -11,6 +11,7 @@ namespace {
 constexpr char CLEAR[] = "\x1b[0m\x1b[H\x1b[2J";
 constexpr int HALF = 2;               // centring: half of what is left over on each side
 constexpr size_t SIZES_PARAGRAPH = 1; // left out first where the lines do not all fit
+constexpr int MEASURE = 56;           // the widest line, so that the notice reads as a block
 
 std::string plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -62,7 +63,7 @@ std::vector<std::string> laid_out(const std::vector<std::string>& texts, int col
     std::vector<std::string> lines;
     for (const std::string& text : texts) {
         if (!lines.empty()) lines.emplace_back();
-        wrap(text, static_cast<size_t>(std::max(cols, 1)), lines);
+        wrap(text, static_cast<size_t>(std::clamp(cols, 1, MEASURE)), lines);
     }
     return lines;
 }
