@@ -14,6 +14,7 @@
 #include "app/csv.h"
 #include "app/import_check.h"
 #include "app/import_files.h"
+#include "app/place_advice.h"
 #include "app/save_open.h"
 #include "app/table_io.h"
 #include "app/text_codec.h"
@@ -241,7 +242,7 @@ class Session {
             *f = {CLI_SAVE_UNUSABLE, "zvedit: not enough memory for the tables"};
             return false;
         }
-        if (!find_place(where.place, where.path_in_image, &place_, &error)) {
+        if (!find_named_place(where.place, where.path_in_image, &place_, &error)) {
             *f = {CLI_SAVE_UNUSABLE, trimmed(error)};
             return false;
         }

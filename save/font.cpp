@@ -40,20 +40,18 @@ uint16_t font_code(int record) {
                                                           : FONT_CODE_BASE_2 + record);
 }
 
-void set_font() {
+bool set_font() {
     textattr(ATTR_WHITE | ATTR_BLINK);
     cputs(SJ("フォント読み込み中．．．"));
     textattr(ATTR_WHITE);
     fontdat = open_font();
-    if (fontdat == nullptr) {
-        dos_printf("\nFONT.ZV open error\n");
-        dos_exit(EXIT_STARTUP_FAILURE);
-    }
+    if (fontdat == nullptr) return false;
     uint8_t block[USERFONT_BLOCK_SIZE] = {};
     for (int i = 0; i < FONT_RECORDS; ++i) {
         read_record(block);
         pc98putuserfont(font_code(i), block);
     }
+    return true;
 }
 
 void clear_font() {

@@ -22,8 +22,8 @@ void use_font_bytes(const std::vector<uint8_t>* bytes);
 uint16_t font_code(int record);
 
 // Show the loading notice and register the 92 patterns of font.zv; a file too short for a
-// record registers a blank pattern for it. Ends the program when the file cannot be opened.
-void set_font();
+// record registers a blank pattern for it. False when the file cannot be opened.
+bool set_font();
 // Register blank patterns under the same 92 codes and close the font file.
 void clear_font();
 // Close the font file, if it is open, and leave the patterns as they are.
