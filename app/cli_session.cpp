@@ -89,7 +89,7 @@ bool Session::open(const PlaceArg& where, Failure* f) {
         *f = {CLI_SAVE_UNUSABLE, "zvedit: not enough memory for the tables"};
         return false;
     }
-    if (!find_place(where.place, where.path_in_image, &place_, &error)) {
+    if (!find_named_place(where.place, where.path_in_image, &place_, &error)) {
         *f = {CLI_SAVE_UNUSABLE, trimmed(error)};
         return false;
     }
