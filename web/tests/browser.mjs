@@ -35,7 +35,8 @@ export function demoFolder() {
 }
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-    ".txt": "text/plain" };
+    ".txt": "text/plain", ".svg": "image/svg+xml", ".png": "image/png", ".wasm": "application/wasm",
+    ".webmanifest": "application/manifest+json" };
 
 // The built page on 127.0.0.1, as any static host would serve it.
 export async function servePage() {
