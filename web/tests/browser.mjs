@@ -53,7 +53,8 @@ export async function servePage() {
         res.end(fs.readFileSync(file));
     });
     await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
-    return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close() };
+    return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close(),
+        closeAll: () => server.closeAllConnections() };
 }
 
 export async function launch() {
