@@ -460,8 +460,16 @@
         for (const t of TABLES) kind.add(new Option(t || "every table", t));
     }
 
+    // Keys go to the editor from the screen, the page itself or the on-screen keys (where Return
+    // and Space press the key in focus); elsewhere they are the focused control's.
+    function keysForEditor(e) {
+        const t = e.target;
+        if (t === canvas || t === document.body || t === document.documentElement) return true;
+        return t.closest("#keyrow") !== null && e.key !== "Enter" && e.key !== " ";
+    }
+
     window.addEventListener("keydown", e => {
-        if (!acceptsKeys() || e.target.closest("#side, #keys-toggle")) return;
+        if (!acceptsKeys() || !keysForEditor(e)) return;
         const k = ZvKeys.keyOf(e, ch => session.module._zv_key_for_char(ch));
         if (!k) return;
         e.preventDefault(); // Alt with the arrows would go back in the history, and so on

@@ -172,6 +172,65 @@ for (const kind of b.BROWSERS) {
             });
         }
 
+
+        // Tab through the page: every control in turn, each with a visible focus.
+        async function tabStops(page, count) {
+            const stops = [];
+            for (let i = 0; i < count; ++i) {
+                await page.keyboard.press("Tab");
+                stops.push(await page.evaluate(() => {
+                    const e = document.activeElement;
+                    if (e === document.body) return null;
+                    const style = getComputedStyle(e);
+                    return { id: e.id || e.textContent.trim().slice(0, 20), outline: style.outlineStyle, focused: document.hasFocus(),
+                        width: parseFloat(style.outlineWidth) };
+                }));
+            }
+            return stops.filter(s => s !== null);
+        }
+
+        test("every control is reached by the keyboard, with a visible focus", async () => {
+            const { page, errors } = await openPage();
+            await page.mouse.click(5, 700); // the document focused, as a player's click gives it
+            const first = await tabStops(page, 6);
+            const ids = first.map(s => s.id);
+            for (const id of ["open-files", "open-folder", "open-image"]) assert.ok(ids.includes(id), `${id} in ${ids}`);
+            // (Headless Firefox may keep its tab without the system's focus, where no :focus
+            // rule applies; the outline is then seen in Chromium only.)
+            for (const s of first.filter(s => s.focused))
+                assert.ok(s.outline !== "none" && s.width >= 2, `${s.id}: focus outline ${s.outline}`);
+            assert.ok(kind.name !== "chromium" || first.every(s => s.focused));
+            // In the editor: the screen first, then the key row's toggle and what is beside.
+            const demo = b.demoFolder();
+            await b.giveFiles(page, demoPaths(demo));
+            await b.settle(page, 1);
+            const label = await page.$eval("#screen", c => [document.activeElement === c, c.getAttribute("aria-label")]);
+            assert.equal(label[0], true, "the screen has the focus, for typing");
+            assert.match(label[1], /screen/);
+            const running = await tabStops(page, 2);
+            assert.deepEqual(running.map(s => s.id), ["keys-toggle", "Keys of this screen"]);
+            // Pressing controls by keyboard: in Chromium (headless Firefox, its tab without the
+            // system's focus, moves the focus with Tab but presses nothing with Return).
+            if (kind.name !== "chromium") {
+                await page.close();
+                return;
+            }
+            await page.keyboard.press("Enter"); // the key card folds by keyboard
+            assert.equal(await page.$eval("#keycard", d => d.open), false);
+            await page.focus("#keys-toggle");
+            await page.keyboard.press("Enter");
+            assert.equal(await page.$eval("#keys-toggle", t => t.getAttribute("aria-expanded")), "true");
+            // Return on an on-screen key presses that key: "0" opens slot 0 as typing it would.
+            await page.focus('#keyrow [data-char="0"]');
+            await page.keyboard.press("Enter");
+            await b.settle(page, 2);
+            const reference = b.referenceRun(copyFolder(demo), "0 Esc Esc");
+            const frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames[1].visible), null);
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
         test("an image with two folders: a list of them, the one clicked opened and stored", { skip: !haveMtools && "mtools is not installed" }, async () => {
             const { dir, image } = floppyWithFolders(["/ZORVAN", "/COPY"]);
             const listed = b.referenceRun(copyFolder(dir), "Esc", ["game.img"]);
