@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/cli_command.h"
+#include "app/place_advice.h"
 #include "app/save_open.h"
 #include "save/journal.h"
 #include "save/slots.h"
