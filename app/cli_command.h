@@ -1,0 +1,95 @@
+// What the commands of the command line share: their options as read, the way a failure is
+// told, the save they open, and the row each command gives the dispatcher's table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/table_io.h"
+#include "save/place.h"
+
+namespace cli {
+
+enum class Format { csv, json };
+enum class Encoding { utf8, shift_jis };
+
+// A failure: the line to print and the exit status.
+struct Failure {
+    int status = CLI_DONE;
+    std::string line;
+};
+
+// The options of all the commands; each command takes the ones its help names.
+struct Options {
+    std::vector<std::string> positional;
+    size_t before_dashes = SIZE_MAX; // positional operands before a "--", when one was given
+    bool no_backup = false;
+    std::vector<int> slots;
+    std::optional<tio::Kind> table;
+    std::optional<Format> format;
+    Encoding encoding = Encoding::utf8;
+    std::string output;
+    bool help = false;
+};
+
+// One command: its name, what runs it, and its help.
+struct Command {
+    const char* name;
+    int (*run)(const Options&, Output&);
+    const char* help;
+};
+
+// The commands' rows, one in each command's own file.
+extern const Command EXPORT_COMMAND;
+extern const Command IMPORT_COMMAND;
+extern const Command DIFF_COMMAND;
+
+// "zvedit COMMAND: PROBLEM (see zvedit COMMAND --help)", with the usage status.
+Failure usage(const std::string& command, const std::string& problem);
+
+// Adds the failure's line to standard error and gives its status.
+int fail(const Failure& f, Output& io);
+
+bool is_folder(const std::string& path);
+
+// The save's name in messages: in its folder, or where it is inside a disk image.
+std::string save_name(const Place& place);
+
+// True when the open save's slot was ever saved.
+bool slot_saved(int slot);
+
+// A record of the loaded slot as export writes its cells.
+std::vector<std::string> record_cells(tio::Kind kind, int index);
+
+// Where a command finds the save: a folder or a disk image, as the screens take it.
+struct PlaceArg {
+    const char* place = nullptr;         // nullptr: the current folder
+    const char* path_in_image = nullptr; // the folder inside an image
+};
+
+// The tables and the save file of one command, given back on every way out.
+class Session {
+  public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Opens the place's save as the screens do; it stays open until the next open.
+    bool open(const PlaceArg& where, Failure* f);
+    // Loads a slot of the open save, which must have been saved.
+    bool read(int slot, Failure* f);
+    bool load(const PlaceArg& where, int slot, Failure* f) {
+        return open(where, f) && read(slot, f);
+    }
+    const Place& place() const { return place_; }
+
+  private:
+    bool tables_ok_ = false;
+    Place place_;
+};
+
+} // namespace cli
