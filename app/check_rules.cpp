@@ -114,6 +114,12 @@ void check_rulers(std::vector<Finding>& out) {
 
 } // namespace
 
+const EditField* screen_field(Kind kind, const Column& column) {
+    for (const EditField& f : screen_fields(kind))
+        if (column_of(kind, f.field) == &column) return &f;
+    return nullptr;
+}
+
 std::vector<Finding> check_slot() {
     std::vector<Finding> out;
     check_fields(Kind::cities, out);

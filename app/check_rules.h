@@ -24,6 +24,9 @@ std::vector<Finding> check_slot();
 // The finding as diff writes a line: "generals 22 (温栄輝) war: 130 is above 100".
 std::string finding_line(const Finding& finding);
 
+// The field of the kind's edit screen that a column is, or nullptr when no screen edits it.
+const EditField* screen_field(Kind kind, const Column& column);
+
 // The record as diff's lines begin: "generals 22 (温栄輝)".
 std::string record_head(Kind kind, int index);
 
