@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/cli_command.h"
+#include "app/help_text.h"
 
 namespace cli {
 
@@ -97,8 +98,14 @@ bool parse_options(const std::vector<std::string>& args, Options* o, Failure* f)
     return true;
 }
 
+int run_help(const Options& o, Output& io);
+
+const Command HELP_COMMAND = {"help", run_help, "Usage: zvedit help [COMMAND]\n",
+                              "zvedit --help, or with a COMMAND its --help"};
+
 // The commands, as the dispatcher finds them by name.
-constexpr const Command* COMMANDS[] = {&EXPORT_COMMAND, &IMPORT_COMMAND, &DIFF_COMMAND};
+constexpr const Command* COMMANDS[] = {&EXPORT_COMMAND, &IMPORT_COMMAND, &DIFF_COMMAND,
+                                       &HELP_COMMAND};
 
 const Command* find_command(std::string_view word) {
     for (const Command* c : COMMANDS)
@@ -106,7 +113,43 @@ const Command* find_command(std::string_view word) {
     return nullptr;
 }
 
+// "export, import, diff and help"
+std::string command_names() {
+    std::string names;
+    for (size_t i = 0; i < std::size(COMMANDS); ++i)
+        names += (i == 0                         ? ""
+                  : i + 1 == std::size(COMMANDS) ? " and "
+                                                 : ", ") +
+                 std::string(COMMANDS[i]->name);
+    return names;
+}
+
+std::string command_help(const Command& command) {
+    if (&command == &HELP_COMMAND) return command.help;
+    return std::string(command.help) + "\n" + help::COMMAND_PLACES + "\n" +
+           help::COMMAND_EXIT_STATUSES;
+}
+
+int run_help(const Options& o, Output& io) {
+    if (o.positional.empty()) {
+        io.out += help::editor_help("zvedit") + "\n" + commands_usage();
+        return CLI_DONE;
+    }
+    const Command* command = find_command(o.positional[0]);
+    if (o.positional.size() > 1 || command == nullptr)
+        return fail(usage("help", "the commands are " + command_names()), io);
+    io.out += command_help(*command);
+    return CLI_DONE;
+}
+
 } // namespace
+
+std::string commands_usage() {
+    std::string text = "Commands, beside the screens:\n";
+    for (const Command* c : COMMANDS)
+        text += "  zvedit " + std::string(c->name) + ": " + c->summary + "\n";
+    return text + "`zvedit COMMAND --help` says more.\n";
+}
 
 bool is_command(std::string_view word) {
     return find_command(word) != nullptr;
@@ -115,7 +158,7 @@ bool is_command(std::string_view word) {
 int run(const std::vector<std::string>& args, Output& io) {
     const Command* command = args.empty() ? nullptr : find_command(args[0]);
     if (command == nullptr) {
-        io.err += "zvedit: the commands are export, import and diff\n";
+        io.err += "zvedit: the commands are " + command_names() + "\n";
         return CLI_USAGE;
     }
     try {
@@ -123,7 +166,7 @@ int run(const std::vector<std::string>& args, Output& io) {
         Failure f;
         if (!parse_options(args, &o, &f)) return fail(f, io);
         if (o.help) {
-            io.out += command->help;
+            io.out += command_help(*command);
             return CLI_DONE;
         }
         return command->run(o, io);

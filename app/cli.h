@@ -26,11 +26,8 @@ constexpr long long INPUT_SIZE_MAX = 4LL * 1024 * 1024;
 // True when the word names one of the commands.
 bool is_command(std::string_view word);
 
-// The line that follows the editor's own usage, naming the commands.
-constexpr const char* USAGE_POINTER =
-    "The command line: zvedit export, zvedit import and zvedit diff write a slot's records\n"
-    "as CSV or JSON, store them back checked as the edit screens check them, and compare two\n"
-    "saves; `zvedit COMMAND --help` says more.\n";
+// What follows the editor's own usage: the commands and what each does.
+std::string commands_usage();
 
 struct Output {
     std::string out; // standard output

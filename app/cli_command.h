@@ -35,11 +35,13 @@ struct Options {
     bool help = false;
 };
 
-// One command: its name, what runs it, and its help.
+// One command: its name, what runs it, its help, and what it does in a line of the editor's
+// help.
 struct Command {
     const char* name;
     int (*run)(const Options&, Output&);
     const char* help;
+    const char* summary;
 };
 
 // The commands' rows, one in each command's own file.

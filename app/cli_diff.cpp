@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/cli_command.h"
+#include "app/help_text.h"
 #include "save/slots.h"
 
 namespace cli {
@@ -12,13 +13,6 @@ namespace {
 
 using tio::Column;
 using tio::Kind;
-
-constexpr const char* DIFF_HELP =
-    "usage: zvedit diff A B [--slot N [--slot M]]\n"
-    "Prints every value that differs between slot N of the save at A and slot M (or N) of\n"
-    "the save at B (each a folder or a disk image), as \"generals 12 (name) war: 80 -> 95\";\n"
-    "without --slot, every slot saved at either, each line after its \"slot N: \". Exit\n"
-    "status 0 when they are the same, 1 when they differ.\n";
 
 struct SlotRecords {
     // Per table: each listed record's number, label and cells.
@@ -137,6 +131,7 @@ int run_diff(const Options& o, Output& io) {
 
 } // namespace
 
-const Command DIFF_COMMAND = {"diff", run_diff, DIFF_HELP};
+const Command DIFF_COMMAND = {"diff", run_diff, help::DIFF_HELP,
+                              "prints every value that differs between two saves' slots"};
 
 } // namespace cli

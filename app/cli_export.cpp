@@ -9,6 +9,7 @@
 
 #include "app/cli_command.h"
 #include "app/csv.h"
+#include "app/help_text.h"
 #include "app/text_codec.h"
 #include "console/platform.h"
 #include "save/slots.h"
@@ -22,17 +23,6 @@ using tio::Kind;
 
 constexpr int JSON_INDENT = 2;
 constexpr const char* FONT_FILE_NAME = "FONT.ZV";
-
-constexpr const char* EXPORT_HELP =
-    "usage: zvedit export [PLACE [PATH-IN-IMAGE]] --slot N\n"
-    "                     [--table cities|rulers|generals|items] [--format csv|json]\n"
-    "                     [--encoding utf-8|shift_jis] [-o FILE]\n"
-    "Writes the records of slot N (0 to 9) of the save. PLACE is where SAVEDATA.ZV is, as for\n"
-    "zvedit itself: a folder (the current one when left out) or a disk image, with the folder\n"
-    "inside it when more than one holds the files. CSV holds one table and needs --table; JSON\n"
-    "holds the table named, or all four. The format is taken from FILE's ending (.json) when\n"
-    "--format is not given, and is CSV otherwise. CSV is UTF-8 with a byte-order mark, or\n"
-    "Shift-JIS with --encoding shift_jis. Output goes to FILE, or to standard output.\n";
 
 std::string csv_table(Kind kind) {
     std::string out;
@@ -175,6 +165,7 @@ int run_export(const Options& o, Output& io) {
 
 } // namespace
 
-const Command EXPORT_COMMAND = {"export", run_export, EXPORT_HELP};
+const Command EXPORT_COMMAND = {"export", run_export, help::EXPORT_HELP,
+                                "writes a slot's records as CSV or JSON"};
 
 } // namespace cli

@@ -1,6 +1,7 @@
 // zvedit import: records read from CSV or JSON files, checked as the edit screens check them,
 // and stored once.
 #include "app/cli_command.h"
+#include "app/help_text.h"
 #include "app/import_check.h"
 #include "app/import_files.h"
 #include "save/journal.h"
@@ -11,16 +12,6 @@ namespace cli {
 namespace {
 
 constexpr int PROBLEMS_SHOWN = 20;
-
-constexpr const char* IMPORT_HELP =
-    "usage: zvedit import [PLACE] --slot N [--encoding utf-8|shift_jis] [--no-backup] FILE...\n"
-    "       zvedit import PLACE [PATH-IN-IMAGE] --slot N [options] -- FILE...\n"
-    "Reads records from CSV or JSON files as export writes them (told apart by content) and\n"
-    "changes slot N of the save where their values differ. Without \"--\", the first argument\n"
-    "is the PLACE when it is a folder; a disk image is given before \"--\". Each changed\n"
-    "value must be one the edit screens could give; anything else lists every problem and\n"
-    "stores nothing. On success the slot is stored once, as the store prompt's \"y\" stores\n"
-    "it: journaled, after a backup of the save unless --no-backup is given.\n";
 
 void report_problems(const std::vector<tio::Problem>& problems, Output& io) {
     for (size_t i = 0; i < problems.size() && i < PROBLEMS_SHOWN; ++i)
@@ -99,6 +90,7 @@ int run_import(const Options& o, Output& io) {
 
 } // namespace
 
-const Command IMPORT_COMMAND = {"import", run_import, IMPORT_HELP};
+const Command IMPORT_COMMAND = {"import", run_import, help::IMPORT_HELP,
+                                "checks records read from CSV or JSON and stores them"};
 
 } // namespace cli
