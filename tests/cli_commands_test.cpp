@@ -241,3 +241,53 @@ INSTANTIATE_TEST_SUITE_P(Cli, RestoreInImage, ::testing::ValuesIn(zvtest::contai
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+constexpr long B2_IN_TABLES = B1_IN_TABLES + GENERAL_COUNT * B1_SIZE;
+constexpr long C2_IN_TABLES = CITY_COUNT * C1_SIZE;
+
+long in_tables(int slot, long offset) {
+    return FILE_HEAD_SIZE + SLOT_SIZE * slot + SLOT_TABLES_OFFSET + offset;
+}
+
+// Diff decodes only the records whose bytes differ, and those showing the name of one that
+// does: a general renamed shows in the city he governs, the general standing in a renamed city
+// and the item he owns; the same bytes elsewhere show nothing.
+TEST(CliDiff, ARenamedRecordShowsWhereItsNameIsShown) {
+    struct Case {
+        const char* what;
+        const char* table;      // where the link is, read from export
+        const char* link;       // the link column
+        const char* name_field; // the column that shows the linked name
+        long renamed_table;     // the table the linked record is in
+        int record_size;
+    };
+    const Case cases[] = {
+        {"a governor", "cities", "governor", "governor_name", B2_IN_TABLES, B2_SIZE},
+        {"an advisor", "rulers", "advisor", "advisor_name", B2_IN_TABLES, B2_SIZE},
+        {"an owner", "items", "owner", "owner_name", B2_IN_TABLES, B2_SIZE},
+        {"a location", "generals", "location", "location_name", C2_IN_TABLES, C2_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder a, b;
+        zvtest::Sheet sheet(a.run({"export", "--slot", "0", "--table", c.table}).out);
+        size_t row = 1;
+        while (row < sheet.records() &&
+               (sheet.get(row, c.link).empty() || sheet.num(row, c.link) > CITY_COUNT))
+            ++row;
+        int linked = sheet.num(row, c.link) - 1;
+        wrap::Bytes save = b.bytes();
+        // The name's first byte changed to another Shift-JIS lead byte of the same kind.
+        save[static_cast<size_t>(in_tables(0, c.renamed_table + c.record_size * linked))] ^= 1;
+        zvtest::write_file(b.save(), save);
+        CliResult r = zv({"diff", a.dir.path(), b.dir.path(), "--slot", "0"});
+        EXPECT_EQ(r.status, cli::CLI_DIFFERENT) << r.err;
+        std::string shown = std::string(c.table) + " " + sheet.get(row, "number") + " (";
+        EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(std::string(" ") + c.name_field + ": "), std::string::npos) << r.out;
+    }
+}
+
+} // namespace
