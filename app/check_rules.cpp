@@ -42,8 +42,9 @@ std::string number_problem(Kind kind, const EditField& f, int index) {
     bool linked = f.max_from.table != Table::none;
     uint32_t hi = linked ? get_u16(field_addr(f.max_from, index)) : f.max;
     if (v <= hi) return "";
+    uint64_t factor = column_of(kind, f.field)->screen_factor; // as the screen shows it
     std::string bound = linked ? std::string(column_of(kind, f.max_from)->name) + " " : "";
-    return std::to_string(v) + " is above " + bound + std::to_string(hi);
+    return std::to_string(v * factor) + " is above " + bound + std::to_string(hi * factor);
 }
 
 // The mark's byte holds one of the two marks.

@@ -135,22 +135,24 @@ std::pair<int64_t, int64_t> bounds(const EditField& f, int index, const Made& ma
     return {lo, hi};
 }
 
-// The new cell of a number the screen steps: clamped into its bounds.
+// The new cell of a number the screen steps, in the screen's units: clamped into its bounds.
 bool stepped_number(const Assignment& a, const EditField& f, int index, Made& made,
                     std::string* cell, int* clamped, std::string* problem) {
+    const int64_t factor = a.column->screen_factor;
     auto [lo, hi] = bounds(f, index, made);
-    int64_t old = value_now(f.field, a.column->width, index, made), n = 0, v = 0;
+    int64_t old = value_now(f.field, a.column->width, index, made), n = 0;
     bool needs_number = a.how != Assign::maximum && a.how != Assign::minimum;
     if (needs_number && !parse_whole(a.value, &n)) {
         *problem = "'" + a.value + "' is not a whole number";
         return false;
     }
-    const int64_t made_values[] = {n, old + n, old - n, hi, lo}; // in the order of Assign
-    v = made_values[static_cast<int>(a.how)];
-    int64_t kept = std::clamp(v, lo, std::max(lo, hi));
+    // In the order of Assign.
+    const int64_t made_values[] = {n, old * factor + n, old * factor - n, hi * factor, lo * factor};
+    int64_t v = made_values[static_cast<int>(a.how)];
+    int64_t kept = std::clamp(v, lo * factor, std::max(lo, hi) * factor);
     if (kept != v) ++*clamped;
-    made.emplace_back(a.column, kept);
-    *cell = std::to_string(kept);
+    made.emplace_back(a.column, kept / factor);
+    *cell = std::to_string(kept); // import refuses what the screen's steps cannot show
     return true;
 }
 

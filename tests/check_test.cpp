@@ -87,7 +87,7 @@ TEST_F(CheckSlot, EachPlantedFaultIsFoundAsOneLine) {
         {"seven specials", [] { put_u32(b1_rec(general()) + B1_SPECIALS, 0x7F); },
          [&] { return g_head() + " specials: 7 special abilities are more than 6"; }},
         {"population", [] { put_u16(c1_rec(CITY) + C1_POPULATION, 30001); },
-         [&] { return c_head() + " population: 30001 is above 30000"; }},
+         [&] { return c_head() + " population: 3000100 is above 3000000"; }},
         {"reserve", [] { put_u32(c1_rec(CITY) + C1_RESERVE, 8000001); },
          [&] { return c_head() + " reserve: 8000001 is above 8000000"; }},
         {"develop above develop_max",

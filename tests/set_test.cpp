@@ -53,6 +53,7 @@ void plant() {
     put_u32(b1_rec(g(2)) + B1_SPECIALS, 0x3F);
     put_u16(c2_rec(CITY) + C2_DEVELOP_MAX, 500);
     put_u16(c1_rec(CITY) + C1_DEVELOP, 400);
+    put_u16(c1_rec(CITY) + C1_POPULATION, 3724);
 }
 
 std::string gen(int k, const std::string& rest) {
@@ -148,6 +149,18 @@ TEST_F(SetSlot, ConditionsAndValuesGiveTheirDiffLines) {
          {"develop_max=10"},
          [] { return city("develop_max: 500 -> 400"); },
          1},
+        {"the population in the screen's units",
+         Kind::cities,
+         {"population=372400"},
+         {"population+=1000"},
+         [] { return city("population: 372400 -> 373400"); },
+         0},
+        {"the population up to the screen's top",
+         Kind::cities,
+         {"number=" + std::to_string(CITY + 1)},
+         {"population=max"},
+         [] { return city("population: 372400 -> 3000000"); },
+         0},
         {"no record meets the conditions",
          Kind::generals,
          {marked, "war>30"},
@@ -214,6 +227,11 @@ TEST_F(SetSlot, ValuesBreakingARuleAreRefused) {
          {"number=5"},
          {"merchant=max"},
          "merchant: max and min are for the numbers"},
+        {"a population the screen cannot show",
+         Kind::cities,
+         {"number=5"},
+         {"population+=150"},
+         "population: 372550 is not a multiple of 100"},
         {"a word for a number",
          Kind::generals,
          {"valor=7777"},
