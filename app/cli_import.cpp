@@ -11,32 +11,6 @@ namespace cli {
 
 namespace {
 
-constexpr int PROBLEMS_SHOWN = 20;
-
-void report_problems(const std::vector<tio::Problem>& problems, Output& io) {
-    for (size_t i = 0; i < problems.size() && i < PROBLEMS_SHOWN; ++i)
-        io.err += problems[i].where + ": " + problems[i].message + "\n";
-    if (problems.size() > PROBLEMS_SHOWN)
-        io.err +=
-            "... and " + std::to_string(problems.size() - PROBLEMS_SHOWN) + " more problems\n";
-    io.err += "zvedit import: nothing was stored\n";
-}
-
-// The message of a store that did not go through, as the store prompt tells it.
-std::string store_failure_text() {
-    switch (store_failure) {
-    case StoreFailure::backup:
-        return "the backup could not be written; nothing was stored";
-    case StoreFailure::rollback_failed:
-        return "the store failed and the save could not be put back; the journal beside it "
-               "puts it back at the next start";
-    case StoreFailure::none:
-    case StoreFailure::not_stored:
-        break;
-    }
-    return "the store failed; the save is as it was";
-}
-
 // Import's operands: PLACE [PATH-IN-IMAGE] before a "--" and the files after it; without
 // "--", a first operand that is a folder is the PLACE and the rest are files.
 bool import_operands(const Options& o, PlaceArg* where, std::vector<std::string>* files) {
@@ -76,7 +50,7 @@ int run_import(const Options& o, Output& io) {
         }
     }
     if (!importer.problems().empty()) {
-        report_problems(importer.problems(), io);
+        report_problems("import", importer.problems(), io);
         return CLI_REFUSED;
     }
     store_backup = !o.no_backup;
