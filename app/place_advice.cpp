@@ -156,7 +156,18 @@ std::string font_open_advice() {
     return line_for(FONT_NAME, font, also);
 }
 
+namespace {
+
+bool advice_shown = true;
+
+} // namespace
+
+void show_place_advice(bool shown) {
+    advice_shown = shown;
+}
+
 void print_advice(const std::string& text) {
+    if (!advice_shown) return;
     for (size_t at = 0; at < text.size();) {
         size_t end = at;
         while (end < text.size() && end - at < PIECE_BYTES)
