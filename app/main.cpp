@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/place_advice.h"
 #include "app/save_open.h"
 #include "console/conio.h"
 #include "console/platform.h"
@@ -27,6 +28,7 @@ void report_open_fault(const SaveOpening& r) {
         break;
     case SaveOpenFault::cannot_open:
         dos_printf(SJ("\n%s fopen失敗\n"), save_file);
+        print_advice(save_open_advice());
         break;
     case SaveOpenFault::in_use:
         dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
@@ -75,6 +77,7 @@ void zv_main() {
     SaveStatus font = set_font();
     if (!font) {
         dos_printf("%s", font.line.c_str());
+        if (!place_in_use().in_image) print_advice(font_open_advice());
         dos_exit(EXIT_STARTUP_FAILURE);
     }
     SaveOpening opening = open_save_file();

@@ -125,6 +125,15 @@ bool read_data(int8_t slot) {
     return true;
 }
 
+void slot_tables_bytes(uint8_t* out) {
+    tables_to_bytes(out);
+}
+
+void load_slot_tables(const uint8_t* bytes) {
+    tables_from_bytes(bytes);
+    list_present();
+}
+
 bool write_save(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
     store_failure = StoreFailure::not_stored;
