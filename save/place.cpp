@@ -114,6 +114,7 @@ bool from_image(const std::string& image, int fd, uint64_t size, const char* pat
     *out = Place{};
     out->in_image = true;
     out->image = image;
+    if (path != nullptr) out->path_in_image = path;
     out->where = where_of(image, f);
     out->save_runs = save.runs;
     out->save_size = save.size;
@@ -162,6 +163,8 @@ bool find_place(const char* place, const char* path_in_image, Place* out, std::s
     bool found =
         from_image(place, fd, static_cast<uint64_t>(st.st_size), path_in_image, out, error);
     close(fd);
+    out->device = static_cast<uint64_t>(st.st_dev);
+    out->inode = static_cast<uint64_t>(st.st_ino);
     return found;
 }
 
@@ -189,9 +192,36 @@ bool open_place_save(std::string* error, OpenMode mode) {
     if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error, mode))
         return false;
     SaveMedium& m = save_medium();
+    std::string why;
+    if (m.device != in_use.device || m.inode != in_use.inode || !reprove_image_save(&why))
+        return fail(error, "\n" + in_use.where + ": " +
+                               (why.empty() ? "the image was replaced "
+                                              "since it was searched"
+                                            : why) +
+                               "; nothing was written to it\n");
     if (!medium_sum(m, &m.known_sum))
         return fail(error, "\n" + in_use.where + ": " + SAVE_NAME + " cannot be read\n");
     return true;
+}
+
+bool reprove_image_save(std::string* why) {
+    if (!in_use.in_image) return true;
+    const SaveMedium& m = save_medium();
+    Place again;
+    std::string error;
+    const char* path = in_use.path_in_image.empty() ? nullptr : in_use.path_in_image.c_str();
+    if (m.fd < 0 || !from_image(in_use.image, m.fd, m.holder_size, path, &again, &error)) {
+        *why = std::string(SAVE_NAME) + " is no longer found in the image as it was";
+        return false;
+    }
+    const bool same =
+        again.save_size == in_use.save_size &&
+        std::equal(again.save_runs.begin(), again.save_runs.end(), in_use.save_runs.begin(),
+                   in_use.save_runs.end(), [](const ByteRun& a, const ByteRun& b) {
+                       return a.offset == b.offset && a.length == b.length;
+                   });
+    if (!same) *why = std::string(SAVE_NAME) + " was moved or replaced inside the image";
+    return same;
 }
 
 bool image_save_as_known() {

@@ -463,3 +463,40 @@ TEST_F(StoreIntoImage, ASecondStoreOfTheSessionLandsToo) {
     EXPECT_EQ(differing, 1u);
     EXPECT_EQ(sh("fsck.fat -n " + shq(image) + " >/dev/null"), 0);
 }
+
+// The save renamed inside the image during a session and a new one copied in, or the same
+// save copied to other clusters: the store is refused, and neither file is written.
+TEST_F(StoreIntoImage, ASaveRenamedOrReplacedInsideTheImageIsNotStoredInto) {
+    constexpr int8_t SLOT = 2;
+    const std::string i = shq(image);
+    const std::string changes[] = {
+        "mren -i " + i + " ::GAMES/ZORVAN/SAVEDATA.ZV ::GAMES/ZORVAN/OLD.ZV && mcopy -i " + i +
+            " " + shq(dir.file("SAVEDATA.ZV")) + " ::GAMES/ZORVAN/SAVEDATA.ZV",
+        // moved: the clusters after the save taken first, the same save copied in after them
+        "mcopy -i " + i + " " + shq(dir.file("FONT.ZV")) + " ::FILLER.BIN && mdel -i " + i +
+            " ::GAMES/ZORVAN/SAVEDATA.ZV && mcopy -i " + i + " " + shq(dir.file("FONT.ZV")) +
+            " ::FILLER2.BIN && mcopy -i " + i + " " + shq(dir.file("SAVEDATA.ZV")) +
+            " ::GAMES/ZORVAN/SAVEDATA.ZV",
+    };
+    zvtest::write_file(dir.file("SAVEDATA.ZV"), files.save);
+    for (const std::string& change : changes) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(zvtest::format_2hd(image) && zvtest::populate(dir, shq(image), files));
+        std::string error;
+        ASSERT_TRUE(find_place(image.c_str(), nullptr, &place, &error)) << error;
+        use_place(place);
+        ASSERT_TRUE(alloc_tables());
+        SaveOpening opened = open_save_file();
+        ASSERT_EQ(opened.fault, SaveOpenFault::none) << opened.error;
+        ASSERT_TRUE(read_data(SLOT));
+        zvtest::invert_tables();
+        ASSERT_EQ(sh(change + " >/dev/null 2>&1"), 0);
+        const Bytes changed = zvtest::read_file(image);
+        EXPECT_FALSE(write_save(SLOT));
+        EXPECT_EQ(store_failure, StoreFailure::not_stored);
+        EXPECT_EQ(zvtest::read_file(image), changed);
+        close_save();
+        free_tables();
+        use_place(Place{});
+    }
+}
