@@ -114,9 +114,9 @@ bool from_image(const std::string& image, int fd, uint64_t size, const char* pat
     *out = Place{};
     out->in_image = true;
     out->image = image;
-    if (path != nullptr) out->path_in_image = path;
     out->where = where_of(image, f);
     out->save_runs = save.runs;
+    out->save_proof = save.proof;
     out->save_size = save.size;
     out->font_found = true;
     out->font_runs = f.files[FONT_AT].runs;
@@ -207,21 +207,12 @@ bool open_place_save(std::string* error, OpenMode mode) {
 bool reprove_image_save(std::string* why) {
     if (!in_use.in_image) return true;
     const SaveMedium& m = save_medium();
-    Place again;
-    std::string error;
-    const char* path = in_use.path_in_image.empty() ? nullptr : in_use.path_in_image.c_str();
-    if (m.fd < 0 || !from_image(in_use.image, m.fd, m.holder_size, path, &again, &error)) {
-        *why = std::string(SAVE_NAME) + " is no longer found in the image as it was";
-        return false;
-    }
-    const bool same =
-        again.save_size == in_use.save_size &&
-        std::equal(again.save_runs.begin(), again.save_runs.end(), in_use.save_runs.begin(),
-                   in_use.save_runs.end(), [](const ByteRun& a, const ByteRun& b) {
-                       return a.offset == b.offset && a.length == b.length;
-                   });
-    if (!same) *why = std::string(SAVE_NAME) + " was moved or replaced inside the image";
-    return same;
+    std::string problem;
+    if (m.fd >= 0 &&
+        disk::reprove_file(disk::file_source(m.fd, m.holder_size), in_use.save_proof, &problem))
+        return true;
+    *why = problem.empty() ? std::string(SAVE_NAME) + " cannot be read again" : utf8_of(problem);
+    return false;
 }
 
 bool image_save_as_known() {

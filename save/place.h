@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/byte_run.h"
+#include "disk/search.h"
 #include "save/medium.h"
 
 struct Place {
@@ -15,6 +16,7 @@ struct Place {
     std::string where;              // for messages: "game.hdi: partition 1: /GAMES/ZORVAN"
     std::string path_in_image;      // as given, or empty
     uint64_t device = 0, inode = 0; // the image searched
+    disk::FileProof save_proof;     // the save's folder entry and chain as searched
     ByteRuns save_runs;
     uint64_t save_size = 0;
     bool font_found = false;
