@@ -12,6 +12,7 @@
 #include "save/journal.h"
 #include "save/medium.h"
 #include "save/slots.h"
+#include "save/store_io.h"
 #include "tests/harness.h"
 #include "tools/demo_data.h"
 

@@ -227,6 +227,7 @@ void write_import_seeds(const fs::path& folder) {
 // Journals of stores of the demo save: whole slots and a few bytes, each with the harness
 // setting none, some or all of the save's identity, runs and cut store.
 void write_journal_seeds(const fs::path& folder) {
+    fs::create_directories(folder);
     const std::vector<uint8_t> save = demo::make_save();
     struct Store {
         int slot;
