@@ -536,4 +536,99 @@ TEST_F(Hostile, AStoreHoldsReadersOffWhileItWrites) {
     }
 }
 
+// After a store into an image whose put-back failed too, the slot menu reads the summaries of
+// the torn image; the slot read again after the put-back goes through shows the save as it
+// was, not a chunk of the torn one kept by the stream.
+TEST_F(Hostile, SlotReadAfterAFailedPutBackIsNotTakenFromTheTornImage) {
+    Folder f(true);
+    open_edited(f);
+    const std::vector<uint8_t> edited = zvtest::tables_image();
+    zvtest::SeamPlan plan = zvtest::strike_at(zvtest::FIRST_STORE_WRITE_IN_PLACE, Strike::error);
+    zvtest::install_seam(plan);
+    store_calls.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+        static int writes = 0; // the first write in place goes through, the next fail
+        if (zvtest::seam().calls + 1 < zvtest::FIRST_STORE_WRITE_IN_PLACE)
+            return zvtest::seam_pwrite(fd, b, n, at);
+        return ++writes == 1 ? REAL_STORE_CALLS.pwrite(fd, b, n, at)
+                             : (zvtest::seam().calls++, errno = EIO, -1);
+    };
+    EXPECT_FALSE(write_save(SLOT));
+    EXPECT_EQ(store_failure, StoreFailure::rollback_failed);
+    zvtest::remove_seam();
+    // The slot menu reads each summary through the stream.
+    uint8_t summary[SUMMARY_SIZE];
+    ASSERT_EQ(std::fseek(save, FILE_HEAD_SIZE + SLOT * SLOT_SIZE, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(summary, sizeof summary, 1, save), 1u);
+    ASSERT_TRUE(read_data(SLOT));
+    zvtest::invert_tables();
+    EXPECT_EQ(zvtest::tables_image(), edited) << "the slot as it was, edited again";
+    EXPECT_EQ(f.now(), f.before());
+    close_save();
+}
+
+// A write in place cut short and then going on: the rest lands right after what was written.
+TEST_F(Hostile, ShortWriteThenTheRestGoesToTheRightPlace) {
+    for (bool image : {false, true}) {
+        SCOPED_TRACE(image ? "image" : "plain");
+        Folder f(image);
+        store_backup = false;
+        open_edited(f);
+        zvtest::install_seam();
+        store_calls.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+            return REAL_STORE_CALLS.pwrite(fd, b, n > 1 ? n / 2 + 1 : n, at); // always short
+        };
+        ASSERT_TRUE(write_save(SLOT));
+        EXPECT_EQ(f.now(), stored(f.before()));
+        close_save();
+    }
+}
+
+// A store whose sync in place fails is put back, and the put-back is synced before the journal
+// is removed: a power cut between would leave a torn save with no journal.
+TEST_F(Hostile, PutBackIsSyncedBeforeTheJournalIsRemoved) {
+    Folder f;
+    store_backup = false;
+    open_edited(f);
+    const std::string calls = zvtest::store_calls_for(1, false); // "uwss" "p" "s" "us"
+    zvtest::install_seam(
+        zvtest::strike_at(static_cast<int>(calls.rfind('s', calls.find('u', 1))) + 1));
+    EXPECT_FALSE(write_save(SLOT));
+    EXPECT_EQ(store_failure, StoreFailure::not_stored);
+    EXPECT_EQ(zvtest::seam().kinds, "uwssps"
+                                    "ps"
+                                    "us");
+    EXPECT_EQ(f.now(), f.before());
+    EXPECT_FALSE(fs::exists(f.journal()));
+    close_save();
+}
+
+// The backup is written beside the last session's and renamed over it: while it is written,
+// and when writing it fails, the old backup is whole.
+const std::vector<uint8_t> OLD_BACKUP = {'o', 'l', 'd'};
+std::string backup_watched;
+bool old_backup_whole = true;
+ssize_t backup_watching_write(int fd, const void* b, size_t n) {
+    if (zvtest::seam().kinds.find('r') == std::string::npos) // the backup's writes
+        old_backup_whole = old_backup_whole && zvtest::read_file(backup_watched) == OLD_BACKUP;
+    return zvtest::seam_write(fd, b, n);
+}
+
+TEST_F(Hostile, BackupIsWrittenBesideTheOldOneThenRenamed) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the backup's second write fails" : "stored");
+        Folder f;
+        zvtest::write_file(f.backup(), OLD_BACKUP);
+        open_edited(f);
+        zvtest::install_seam(fails ? zvtest::strike_at(3) : zvtest::SeamPlan{});
+        store_calls.write = backup_watching_write;
+        backup_watched = f.backup();
+        old_backup_whole = true;
+        EXPECT_EQ(write_save(SLOT), !fails);
+        EXPECT_TRUE(old_backup_whole);
+        EXPECT_EQ(zvtest::read_file(f.backup()), fails ? OLD_BACKUP : f.before());
+        EXPECT_FALSE(fs::exists(f.fresh_backup()));
+        close_save();
+    }
+}
+
 } // namespace
