@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t BPB_SECTOR_SIZE = 0x0B, BPB_CLUSTER = 0x0D, BPB_RESERVED = 0x0E, BPB_FATS = 0x10,
                  BPB_ROOT = 0x11, BPB_TOTAL16 = 0x13, BPB_MEDIA = 0x15, BPB_FAT_SECTORS = 0x16,
-                 BPB_TOTAL32 = 0x20;
+                 BPB_TOTAL32 = 0x20, BPB_FAT32_SECTORS = 0x24;
 constexpr uint32_t MIN_LOGICAL = 256, MAX_LOGICAL = 4096, MAX_CLUSTER_SECTORS = 128, MAX_FATS = 4;
 constexpr uint32_t FAT12_CLUSTERS = 4085, FAT16_CLUSTERS = 65525; // first count of the next type
 constexpr size_t ENTRY = ENTRY_BYTES;
@@ -39,6 +39,11 @@ const StandardFloppy standard_floppies[] = {
     {512, 8, 2, 112, 1280, 2, 0xFB},  // 2DD 640 KB
     {512, 9, 2, 112, 1440, 3, 0xF9},  // 2DD 720 KB
 };
+
+std::string fat32_line(uint64_t clusters) {
+    return "the file system is FAT32 (" + std::to_string(clusters) +
+           " clusters), which PC-98 MS-DOS does not use";
+}
 
 std::string bad_bpb(const std::string& what) {
     return "the boot sector's BPB cannot be right: " + what;
@@ -84,6 +89,12 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
         *error = bad_bpb(std::to_string(spc) + " sectors per cluster");
         return false;
     }
+    // FAT32 keeps its FAT's size further on and has no root folder area.
+    const uint64_t spf32 = le32(b + BPB_FAT32_SECTORS);
+    if (spf == 0 && root == 0 && spf32 != 0 && total > reserved + fats * spf32) {
+        *error = fat32_line((total - reserved - fats * spf32) / spc);
+        return false;
+    }
     if (reserved == 0 || fats == 0 || fats > MAX_FATS || spf == 0 || root == 0) {
         *error = bad_bpb(std::to_string(reserved) + " reserved sectors, " + std::to_string(fats) +
                          " FATs of " + std::to_string(spf) + " sectors, " + std::to_string(root) +
@@ -99,9 +110,7 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
     }
     const uint64_t clusters = (total - data) / spc;
     if (clusters == 0 || clusters >= FAT16_CLUSTERS) {
-        *error = clusters == 0 ? bad_bpb("no whole cluster fits")
-                               : "the file system is FAT32 (" + std::to_string(clusters) +
-                                     " clusters), which PC-98 MS-DOS does not use";
+        *error = clusters == 0 ? bad_bpb("no whole cluster fits") : fat32_line(clusters);
         return false;
     }
     l->sector_size = bps;

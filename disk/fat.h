@@ -28,7 +28,7 @@ struct Layout {
 
 constexpr uint32_t FIRST_CLUSTER = 2;
 
-constexpr size_t BPB_BYTES = 0x24; // the BPB fields this reader uses lie before this offset
+constexpr size_t BPB_BYTES = 0x28; // the BPB fields this reader uses lie before this offset
 
 // The layout a boot sector's BPB gives; false with what cannot be right.
 bool parse_bpb(const uint8_t* boot, Layout* layout, std::string* error);

@@ -227,6 +227,7 @@ bool reprove_file(const Source& image, const FileProof& p, std::string* why) {
     std::string problem;
     if (!recognise(image, &disk, &problem))
         return fail(why, "the image cannot be read as it was: " + problem);
+    if (!disk.write_protected.empty()) return fail(why, disk.write_protected);
     if (!(disk.view == p.view))
         return fail(why, "the image's sectors lie elsewhere than when it was opened");
     FatVolume fat;

@@ -130,6 +130,7 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
     Disk disk;
     if (!recognise(source, &disk, error)) return false;
     out->kind = disk.kind;
+    out->write_protected = disk.write_protected;
     std::vector<VolumeAt> volumes;
     if (!find_volumes(source, disk, &volumes, &out->problems, error)) return false;
     for (const VolumeAt& v : volumes) {

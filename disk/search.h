@@ -48,6 +48,8 @@ struct SearchResult {
     // on each volume that has it, whatever it holds.
     std::vector<FolderFound> folders;
     std::vector<std::string> problems; // parts of the image that could not be searched
+    // Why nothing may be stored into the image (its header's write-protect mark), or "".
+    std::string write_protected;
 };
 
 // Searches every folder of every volume (only the folder at `path` when it is given: its
@@ -62,7 +64,8 @@ std::string place_name(const std::string& volume, const std::string& path);
 // Reads again through `image` the container's sector map, the volume's layout, the file's
 // folder entry (name, first cluster, size) and its chain in every copy of the FAT; false with
 // one line in *why when anything differs from what was loaded (the file renamed, deleted or
-// written anew, its data moved to other clusters, another chain linked into it).
+// written anew, its data moved to other clusters, another chain linked into it), or when the
+// image is now marked write-protected.
 bool reprove_file(const Source& image, const FileProof& loaded, std::string* why);
 
 } // namespace disk

@@ -280,6 +280,41 @@ const BadCase bad_cases[] = {
          put16(b.image, 0x2B0 + 0xE, 0xF000);
          return std::string("D88 track 0: the sector record at 688 runs past the end of its track");
      }},
+    {"d88_track_named_twice", false,
+     [](BadBase& b) {
+         // Track 1 at track 0's bytes: a store into track 1 would write the boot sector's.
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put32(b.image, 0x20 + 4 * 1, 0x2B0);
+         return std::string("D88 tracks 0 and 1 hold the same bytes at offset 688");
+     }},
+    {"d88_track_inside_header", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put32(b.image, 0x20 + 4 * 5, 0x100);
+         return std::string("D88 track 5 starts at 256, inside the header's 688 bytes");
+     }},
+    {"d88_sector_twice", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         b.image[0x2B0 + 1040 + 2] = 1; // the second record of track 0 numbered 1 too
+         return std::string("the D88 floppy image holds sector 1 of track 0 twice");
+     }},
+    {"nfd_sector_twice", false,
+     [](BadBase& b) {
+         b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
+         b.image[0x120 + 16 * 3 + 2] = 3; // the fourth slot of track 0 numbered 3 too
+         return std::string("the NFD floppy image holds sector 3 of track 0 twice");
+     }},
+    {"hdi_fat32_partition", true,
+     [](BadBase& b) {
+         b.image[4096 + 512 + 1] = 0xE1; // the entry says FAT32; its boot sector does not
+         b.image[HDI_PART + 0x16] = 0;   // now it does: no FAT16 size, a FAT32 one
+         b.image[HDI_PART + 0x17] = 0;
+         put32(b.image, HDI_PART + 0x24, 40);
+         put16(b.image, HDI_PART + 0x11, 0);
+         return std::string("partition 1: the file system is FAT32 (20251 clusters), which "
+                            "PC-98 MS-DOS does not use");
+     }},
     {"nfd_revision_1", false,
      [](BadBase& b) {
          b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
