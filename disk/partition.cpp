@@ -10,7 +10,7 @@ namespace disk {
 
 namespace {
 
-constexpr size_t ENTRY = 32, MAX_ENTRIES = 16;
+constexpr size_t ENTRY = 32, MAX_ENTRIES = MAX_PARTITIONS;
 constexpr size_t MID = 0x00, SID = 0x01, START_SECTOR = 0x08, START_HEAD = 0x09,
                  START_CYLINDER = 0x0A, USED_FIELDS_END = 0x10;
 constexpr uint8_t SYSTEM_MASK = 0x7F;
@@ -85,7 +85,8 @@ bool known_geometry(const Disk& d, const std::vector<Start>& starts, std::vector
                      " sectors";
             return false;
         }
-        out->push_back({partition_name(p.index), start_byte(p, d.heads, d.sectors, d.sector_size)});
+        out->push_back({partition_name(p.index), start_byte(p, d.heads, d.sectors, d.sector_size),
+                        static_cast<unsigned>(p.index + 1)});
     }
     return true;
 }
@@ -106,7 +107,8 @@ bool guessed_geometry(const Source& s, const Disk& d, std::vector<VolumeAt>* out
                 });
                 if (!all) continue;
                 for (const Start& p : starts)
-                    out->push_back({partition_name(p.index), start_byte(p, heads, spt, ss)});
+                    out->push_back({partition_name(p.index), start_byte(p, heads, spt, ss),
+                                    static_cast<unsigned>(p.index + 1)});
                 return true;
             }
     }
