@@ -72,6 +72,7 @@ constexpr size_t D88_HEADER = 0x2B0, D88_OLD_HEADER = 0x2A0, D88_PROTECT = 0x1A,
                  D88_SIZE = 0x1C, D88_TRACKS_AT = 0x20, D88_TRACKS = 164, D88_RECORD = 16;
 constexpr uint8_t D88_MEDIA_TYPES[] = {0x00, 0x10, 0x20, 0x30, 0x40};
 constexpr uint8_t D88_SINGLE_SIDED_FROM = 0x30;
+constexpr uint64_t D88_WINDOW = 64 * 1024; // read at once: a whole track of any real disk
 
 // The first bytes of a raw hard disk: the IPL's name, and the boot signature.
 constexpr size_t IPL_NAME_AT = 4;
@@ -189,6 +190,51 @@ bool is_d88(const std::vector<uint8_t>& head) {
     return false;
 }
 
+// The bytes of a track, read a whole track at a time (up to a bound, for a hostile extent).
+class TrackWindow {
+  public:
+    TrackWindow(const Source& s, uint64_t end) : source_(s), end_(end) {}
+    // The `length` bytes at `at` (at + length <= end), or nullptr when they cannot be read.
+    const uint8_t* at(uint64_t at, size_t length) {
+        if (at < from_ || at + length > from_ + bytes_.size()) {
+            from_ = at;
+            bytes_.resize(static_cast<size_t>(std::min<uint64_t>(end_ - at, D88_WINDOW)));
+            if (!read_exact(source_, at, bytes_.size(), bytes_.data())) return nullptr;
+        }
+        return &bytes_[at - from_];
+    }
+
+  private:
+    const Source& source_;
+    uint64_t end_, from_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// The sector records of track `t`, from `at` up to `end` or the count its first record gives.
+bool read_track(const Source& s, uint32_t t, uint64_t at, uint64_t end, std::vector<Held>* held,
+                std::vector<Held>* records, std::string* error) {
+    TrackWindow track(s, end);
+    size_t count = SIZE_MAX;
+    for (size_t i = 0; i < count && at + D88_RECORD <= end; ++i) {
+        const uint8_t* rec = track.at(at, D88_RECORD);
+        if (rec == nullptr) {
+            *error = "D88 track " + std::to_string(t) + " cannot be read at " + std::to_string(at);
+            return false;
+        }
+        if (i == 0) count = le16(&rec[4]) == 0 ? SIZE_MAX : le16(&rec[4]);
+        const uint64_t length = le16(&rec[0xE]);
+        if (at + D88_RECORD + length > end) {
+            *error = "D88 track " + std::to_string(t) + ": the sector record at " +
+                     std::to_string(at) + " runs past the end of its track";
+            return false;
+        }
+        held->push_back({t, rec[2], at + D88_RECORD, length});
+        records->push_back({t, rec[2], at, D88_RECORD + length});
+        at += D88_RECORD + length;
+    }
+    return true;
+}
+
 bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::string* error) {
     d->kind = "D88 floppy image";
     const uint64_t size = le32(&head[D88_SIZE]);
@@ -230,25 +276,7 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         }
         uint64_t end = *std::upper_bound(sorted.begin(), sorted.end(), at);
         if (end <= at) end = size;
-        size_t count = SIZE_MAX;
-        for (size_t i = 0; i < count && at + D88_RECORD <= end; ++i) {
-            uint8_t rec[D88_RECORD];
-            if (!read_exact(s, at, D88_RECORD, rec)) {
-                *error =
-                    "D88 track " + std::to_string(t) + " cannot be read at " + std::to_string(at);
-                return false;
-            }
-            if (i == 0) count = le16(&rec[4]) == 0 ? SIZE_MAX : le16(&rec[4]);
-            uint64_t length = le16(&rec[0xE]);
-            if (at + D88_RECORD + length > end) {
-                *error = "D88 track " + std::to_string(t) + ": the sector record at " +
-                         std::to_string(at) + " runs past the end of its track";
-                return false;
-            }
-            held.push_back({static_cast<uint32_t>(t), rec[2], at + D88_RECORD, length});
-            records.push_back({static_cast<uint32_t>(t), rec[2], at, D88_RECORD + length});
-            at += D88_RECORD + length;
-        }
+        if (!read_track(s, static_cast<uint32_t>(t), at, end, &held, &records, error)) return false;
     }
     return records_apart(std::move(records), error) && lay_out(held, heads, d, error);
 }

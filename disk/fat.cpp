@@ -186,6 +186,8 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     source_ = &source;
     view_ = &disk.view;
     layout_ = Layout{};
+    folders_.clear();
+    seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
     if (!view_->read(source, start, sizeof boot, boot)) {
@@ -239,11 +241,24 @@ bool FatVolume::fat_sector(size_t copy, size_t index) const {
     return true;
 }
 
+bool FatVolume::whole_fat(size_t copy) const {
+    FatCopy& fat = fats_[copy];
+    if (fat.whole) return true;
+    const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride;
+    if (!view_->read(*source_, at, fat.bytes.size(), fat.bytes.data())) return false;
+    fat.read.assign(fat.read.size(), true);
+    fat.whole = true;
+    return true;
+}
+
 bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
     if (copy >= fats_.size() || n > layout_.last_cluster()) return false;
     const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
-    if (!fat_sector(copy, at / layout_.sector_size) ||
-        !fat_sector(copy, (at + 1) / layout_.sector_size))
+    // The first FAT is read whole in one go (every chain of the volume is walked); the others
+    // a sector at a time, along the chains checked against it.
+    if (copy == 0 && !fats_[0].whole && !whole_fat(0)) return false;
+    if (!fats_[copy].whole && (!fat_sector(copy, at / layout_.sector_size) ||
+                               !fat_sector(copy, (at + 1) / layout_.sector_size)))
         return false;
     const uint8_t* p = &fats_[copy].bytes[at];
     // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
@@ -255,35 +270,45 @@ bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
 ChainWalk FatVolume::walk_chain(uint32_t first, uint64_t need, size_t copy) const {
     ChainWalk w;
     const uint32_t last = layout_.last_cluster();
-    const bool f16 = layout_.fat16;
-    const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
-    const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
     w.next = first;
     if (first < FIRST_CLUSTER || first > last) {
         w.end = ChainEnd::OUT_OF_RANGE;
         return w;
     }
-    std::vector<bool> seen(size_t{last} + 1);
-    for (uint32_t at = first;;) {
+    // The clusters met so far, in a map kept for every walk and cleared after each.
+    seen_.resize(size_t{last} + 1);
+    follow(w, need, copy);
+    for (uint32_t c : w.clusters)
+        seen_[c] = false;
+    return w;
+}
+
+void FatVolume::follow(ChainWalk& w, uint64_t need, size_t copy) const {
+    const uint32_t last = layout_.last_cluster();
+    const bool f16 = layout_.fat16;
+    const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
+    const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+    std::vector<bool>& seen = seen_;
+    for (uint32_t at = w.next;;) {
         seen[at] = true;
         w.clusters.push_back(at);
         if (w.clusters.size() == need) {
             w.end = ChainEnd::AT_NEED;
-            return w;
+            return;
         }
         if (!link(at, &w.next, copy)) {
             w.end = ChainEnd::UNREADABLE;
-            return w;
+            return;
         }
         const uint32_t next = w.next;
-        if (next >= end_from) return w; // END_MARK
+        if (next >= end_from) return; // END_MARK
         w.end = next == 0                             ? ChainEnd::FREE
                 : is_marker(next, FAT12_BAD, f16)     ? ChainEnd::BAD
                 : next >= reserved_from               ? ChainEnd::RESERVED
                 : next < FIRST_CLUSTER || next > last ? ChainEnd::OUT_OF_RANGE
                 : seen[next]                          ? ChainEnd::LOOP
                                                       : ChainEnd::END_MARK;
-        if (w.end != ChainEnd::END_MARK) return w;
+        if (w.end != ChainEnd::END_MARK) return;
         at = next;
     }
 }
@@ -409,6 +434,18 @@ bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
 }
 
 bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
+    // The search and the owner map walk the same folders: each is read once.
+    auto cached = folders_.find(dir.first_cluster);
+    if (cached != folders_.end()) {
+        *out = cached->second;
+        return true;
+    }
+    if (!read_folder(dir, out, error)) return false;
+    folders_.emplace(dir.first_cluster, *out);
+    return true;
+}
+
+bool FatVolume::read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
     out->clear();
     std::vector<uint32_t> clusters;
     if (!chain(dir, 0, &clusters, error)) return false;

@@ -614,6 +614,30 @@ TEST(HardDiskSearch, APartitionThatIsNotThereIsSaidSo) {
     }
 }
 
+// A D88 is read a whole track at a time, not a sector header at a time: fewer reads than the
+// disk has sectors.
+TEST(FloppyReads, AD88IsReadATrackAtATime) {
+    ScratchDir dir;
+    GameFiles files;
+    const std::string raw = dir.file("floppy.hdm");
+    ASSERT_TRUE(zvtest::format_2hd(raw) && zvtest::populate(dir, shq(raw), files));
+    const Bytes image = wrap::d88(zvtest::read_file(raw), wrap::FLOPPY_2HD, wrap::D88_2HD, true);
+    const disk::Source whole = disk::memory_source(image.data(), image.size());
+    disk::Source counted = whole;
+    size_t reads = 0;
+    counted.read_at = [&](uint64_t offset, uint8_t* out, size_t length) {
+        ++reads;
+        return whole.read_at(offset, out, length);
+    };
+    disk::SearchResult r;
+    std::string error;
+    ASSERT_TRUE(disk::search_image(counted, zvtest::GAME_NAMES, nullptr, &r, &error)) << error;
+    ASSERT_EQ(r.folders.size(), 1u);
+    EXPECT_EQ(gather(image, r.folders[0].files[0].runs), files.save);
+    // 154 tracks, then the boot sector, the FAT, the folders: far fewer than 1,232 sectors.
+    EXPECT_LT(reads, 154u + 64u);
+}
+
 // Opening a large hard disk reads its header, table, boot sector, FAT, the folders walked and
 // nothing of the files: a few hundred kilobytes, whatever the disk's size.
 TEST(HardDiskSearch, ReadsOnlyWhatTheSearchNeeds) {
