@@ -9,7 +9,7 @@ constexpr char COMMA = ',', QUOTE = '"', CR = '\r', LF = '\n';
 // Reads the text record by record; every fault ends the reading.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {
+    Reader(std::string_view text, Width width) : text_(text), width_(width) {
         if (text_.substr(0, BOM.size()) == BOM) at_ = BOM.size();
     }
 
@@ -19,7 +19,8 @@ class Reader {
             Row row;
             row.line = line_;
             if (!read_record(row.fields)) break;
-            if (!rows->empty() && row.fields.size() != rows->front().fields.size()) {
+            if (width_ == Width::same && !rows->empty() &&
+                row.fields.size() != rows->front().fields.size()) {
                 fail_at(row.line, "the record has " + std::to_string(row.fields.size()) +
                                       " fields, but the header has " +
                                       std::to_string(rows->front().fields.size()));
@@ -33,6 +34,7 @@ class Reader {
 
   private:
     std::string_view text_;
+    Width width_;
     size_t at_ = 0;
     int line_ = 1;
     ReadError error_;
@@ -124,8 +126,8 @@ bool needs_quotes(const std::string& f) {
 
 } // namespace
 
-bool read(std::string_view text, std::vector<Row>* rows, ReadError* error) {
-    return Reader(text).read_all(rows, error);
+bool read(std::string_view text, std::vector<Row>* rows, ReadError* error, Width width) {
+    return Reader(text, width).read_all(rows, error);
 }
 
 void append_record(std::string& out, const std::vector<std::string>& fields) {

@@ -18,8 +18,13 @@ struct ReadError {
     std::string message;
 };
 
-// The records of `text`; false with the first fault. An empty text has no records.
-bool read(std::string_view text, std::vector<Row>* rows, ReadError* error);
+// How many fields the records may have.
+enum class Width { same, any };
+
+// The records of `text`; false with the first fault. An empty text has no records. With
+// Width::any the records may differ in their number of fields (the reader's own checks follow).
+bool read(std::string_view text, std::vector<Row>* rows, ReadError* error,
+          Width width = Width::same);
 
 // One record as a line ending in CRLF, each field quoted when it holds a comma, a quote, a
 // line break or a blank at either end.

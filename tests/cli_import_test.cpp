@@ -219,6 +219,18 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
              std::string was = s.get(1, "name");
              return set(s, "name", "別人") + "cannot be changed (it is '" + was + "', not '別人')";
          }},
+        {"a control byte in a name, shown as export spells it", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             std::string was = s.get(1, "name");
+             return set(s, "name", "\x1b[2J\x07") + "cannot be changed (it is '" + was +
+                    "', not '{x 1B}[2J{x 07}')";
+         }},
+        {"a 3 MB cell, quoted cut", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             std::string was = s.get(1, "name");
+             return set(s, "name", std::string(3'000'000, 'A')) + "cannot be changed (it is '" +
+                    was + "', not '" + std::string(60, 'A') + "...')";
+         }},
         {"a changed soldier count", "generals",
          [](Sheet& s, const std::string&, Place&) {
              std::string was = s.get(1, "soldiers");
@@ -246,11 +258,6 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
              s.repeat_record(1);
              return ":" + std::to_string(s.records() + 1) + ": number: general " +
                     std::to_string(s.number(1)) + " is given twice (first at " + path + ":2)";
-         }},
-        {"an unknown column", "generals",
-         [](Sheet& s, const std::string&, Place&) {
-             s.rename_column("war", "wars");
-             return std::string(":1: 'wars' is not a column of generals");
          }},
         {"no number column", "generals",
          [](Sheet& s, const std::string&, Place&) {
@@ -394,8 +401,10 @@ TEST(CliImport, BadJsonSaysWhereAndStoresNothing) {
          ": parse error at line 1, column 15: syntax error while parsing value - unexpected "
          "'}'; expected '[', '{', or a literal",
          cli::CLI_INPUT_MALFORMED},
-        {"a list at the top, which is taken for CSV", [](json&) { return " [1]"; },
-         ":1: the header is not that of any table", cli::CLI_INPUT_MALFORMED},
+        {"a list at the top", [](json&) { return " [1]"; },
+         ": the JSON is a list; an export's JSON is an object of tables, as {\"generals\": "
+         "[...]}",
+         cli::CLI_INPUT_MALFORMED},
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -313,7 +313,8 @@ TEST(Cli, CommandFailuresHaveTheirLinesAndStatuses) {
         {"diff of one place",
          {"diff", p, "--slot", "0"},
          cli::CLI_USAGE,
-         "zvedit diff: give two PLACEs, A and B (see zvedit diff --help)"},
+         "zvedit diff: give two PLACEs, A and B, each with its PATH-IN-IMAGE if it needs one (see "
+         "zvedit diff --help)"},
         {"an empty slot",
          {"export", p, "--slot", "2", "--table", "items"},
          cli::CLI_SLOT_EMPTY,
