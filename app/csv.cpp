@@ -5,6 +5,8 @@ namespace csv {
 namespace {
 
 constexpr char COMMA = ',', QUOTE = '"', CR = '\r', LF = '\n';
+constexpr char TEXT_MARK = '\'';
+constexpr std::string_view FORMULA_STARTS = "=+-@\t\r'"; // and the mark itself
 
 // Reads the text record by record; every fault ends the reading.
 class Reader {
@@ -146,6 +148,15 @@ void append_record(std::string& out, const std::vector<std::string>& fields) {
         out += QUOTE;
     }
     out += "\r\n";
+}
+
+std::string inert_cell(const std::string& text) {
+    if (text.empty() || FORMULA_STARTS.find(text[0]) == std::string_view::npos) return text;
+    return TEXT_MARK + text;
+}
+
+std::string text_of_cell(const std::string& cell) {
+    return !cell.empty() && cell[0] == TEXT_MARK ? cell.substr(1) : cell;
 }
 
 } // namespace csv

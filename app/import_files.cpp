@@ -190,6 +190,11 @@ bool even_rows(std::vector<csv::Row>& rows, csv::ReadError* error) {
     return true;
 }
 
+// A CSV cell as the text it stands for: export marks a text that a spreadsheet would run.
+std::string csv_cell(const Column& c, const std::string& cell) {
+    return tio::cell_type(c) == tio::CellType::text ? csv::text_of_cell(cell) : cell;
+}
+
 bool import_csv(const std::string& path, const std::string& text, tio::Importer& importer,
                 InputFailure* f) {
     std::vector<csv::Row> rows;
@@ -215,7 +220,8 @@ bool import_csv(const std::string& path, const std::string& text, tio::Importer&
         record.where = path + ":" + std::to_string(rows[r].line);
         record.kind = kind;
         for (size_t i = 0; i < cols.size(); ++i)
-            if (cols[i] != nullptr) record.cells.push_back({cols[i], rows[r].fields[i]});
+            if (cols[i] != nullptr)
+                record.cells.push_back({cols[i], csv_cell(*cols[i], rows[r].fields[i])});
         importer.add(record);
     }
     return true;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/table_io.h"
 #include "cli_support.h"
 #include "edit_screen.h"
 #include "save/store_io.h"
@@ -446,6 +447,37 @@ TEST(CliImport, ProblemsBeyondTwentyAreCounted) {
     EXPECT_EQ(lines[20], "... and 4 more problems");
     EXPECT_EQ(lines[21], "zvedit import: nothing was stored");
     EXPECT_EQ(zvtest::read_file(p.save()), p.image);
+}
+
+// The special abilities' picker takes six and refuses a seventh: six are stored, as named.
+TEST(CliImport, SixSpecialAbilitiesAreStored) {
+    const std::vector<std::string>& names = tio::name_set(tio::Source::specials).names;
+    ASSERT_GE(names.size(), 7u);
+    for (size_t count : {size_t{5}, size_t{6}}) {
+        SCOPED_TRACE(count);
+        Place p;
+        Sheet sheet(p.exported("generals"));
+        std::string cell;
+        uint32_t bits = 0;
+        for (size_t k = names.size() - count; k < names.size(); ++k) {
+            cell += (cell.empty() ? "" : " ") + names[k];
+            bits |= uint32_t{1} << k;
+        }
+        sheet.cell(1, "specials") = cell;
+        std::string path = p.dir.file("generals.csv");
+        zvtest::write_text(path, sheet.text());
+        CliResult r = p.import({path});
+        ASSERT_EQ(r.status, cli::CLI_DONE) << r.err;
+        EXPECT_EQ(r.out, "1 general changed\n");
+        size_t at = zvtest::in_file(SLOT, zvtest::snap_b1(sheet.number(1) - 1, B1_SPECIALS));
+        std::vector<uint8_t> after = zvtest::read_file(p.save());
+        uint32_t stored = get_u32(after.data() + at);
+        uint32_t named = 0;
+        for (size_t k = 0; k < names.size(); ++k)
+            named |= uint32_t{1} << k;
+        EXPECT_EQ(stored & named, bits);
+        EXPECT_EQ(Sheet(p.exported("generals")).get(1, "specials"), cell);
+    }
 }
 
 // One file's problem stops the import even when the others are right.
