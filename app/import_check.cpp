@@ -15,6 +15,7 @@ namespace {
 constexpr int NUMBER_DIGITS_MAX = 10;   // any u32 value; more digits cannot fit a field
 constexpr size_t QUOTED_CHARS_MAX = 60; // of a text quoted in a message
 constexpr char QUESTION_MARK = '?';
+constexpr const char* REPLACEMENT_CHARACTER = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 // What is left of a text without its question marks and, when `ascii_only`, without every
 // character outside ASCII.
@@ -26,10 +27,12 @@ std::string skeleton(const std::string& text, bool ascii_only) {
 }
 
 // The given text is the held one with its characters outside ASCII turned into question marks
-// (one or several each).
+// (one or several each), or holds the replacement character that a reading in the wrong
+// encoding leaves for bytes it could not read.
 bool questioned(const std::string& given, const std::string& held) {
-    return given.find(QUESTION_MARK) != std::string::npos &&
-           skeleton(given, false) == skeleton(held, true);
+    return given.find(REPLACEMENT_CHARACTER) != std::string::npos ||
+           (given.find(QUESTION_MARK) != std::string::npos &&
+            skeleton(given, false) == skeleton(held, true));
 }
 
 // What the screens let a user do with a column.
