@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +21,8 @@ bool parse_slot(const std::string& text, int* slot) {
 }
 
 // The options that take a value, given as "--name VALUE" or "--name=VALUE".
-constexpr const char* VALUE_OPTIONS[] = {"--slot", "--table", "--format", "--encoding", "-o"};
+constexpr const char* VALUE_OPTIONS[] = {"--slot",     "--table", "--format",
+                                         "--encoding", "-o",      "--from"};
 
 // Sets an option from its value, or says what is wrong with it in *problem.
 void set_option(const std::string& name, const std::string& v, Options* o, std::string* problem) {
@@ -40,6 +42,8 @@ void set_option(const std::string& name, const std::string& v, Options* o, std::
         if (v != "utf-8" && v != "shift_jis")
             *problem = "the encoding must be utf-8 or shift_jis, not '" + v + "'";
         o->encoding = v == "utf-8" ? Encoding::utf8 : Encoding::shift_jis;
+    } else if (name == "--from") {
+        o->from = v;
     } else {
         o->output = v;
     }
@@ -64,6 +68,28 @@ const char* value_option(const std::vector<std::string>& args, size_t& i, std::s
     return nullptr;
 }
 
+// The options that only some commands take, and those commands; any other refuses them as
+// unknown.
+struct OwnedOption {
+    const char* name;
+    std::vector<std::string_view> commands;
+};
+const OwnedOption OWNED_OPTIONS[] = {
+    {"--dry-run", {"set", "restore"}},
+    {"--where", {"set"}},
+    {"--force", {"restore"}},
+    {"--from", {"restore"}},
+};
+
+bool option_taken(const std::string& command, const std::string& arg) {
+    for (const OwnedOption& o : OWNED_OPTIONS) {
+        std::string name = o.name;
+        if (arg != name && arg.rfind(name + "=", 0) != 0) continue;
+        return std::find(o.commands.begin(), o.commands.end(), command) != o.commands.end();
+    }
+    return true;
+}
+
 // Reads the options of one command line; false with the usage failure.
 bool parse_options(const std::vector<std::string>& args, Options* o, Failure* f) {
     const std::string& command = args[0];
@@ -71,10 +97,18 @@ bool parse_options(const std::vector<std::string>& args, Options* o, Failure* f)
         const std::string& a = args[i];
         std::string value, problem;
         bool missing = false;
-        if (a == "--help" || a == "-h") {
+        if (!option_taken(command, a)) {
+            problem = "unknown option " + a;
+        } else if (a == "--help" || a == "-h") {
             o->help = true;
         } else if (a == "--no-backup") {
             o->no_backup = true;
+        } else if (a == "--dry-run") {
+            o->dry_run = true;
+        } else if (a == "--force") {
+            o->force = true;
+        } else if (a == "--where") {
+            if (o->where_from == SIZE_MAX) o->where_from = o->positional.size();
         } else if (a == "--") {
             o->before_dashes = o->positional.size();
             o->positional.insert(o->positional.end(), args.begin() + static_cast<long>(i) + 1,
@@ -105,6 +139,7 @@ const Command HELP_COMMAND = {"help", run_help, "Usage: zvedit help [COMMAND]\n"
 
 // The commands, as the dispatcher finds them by name.
 constexpr const Command* COMMANDS[] = {&EXPORT_COMMAND, &IMPORT_COMMAND, &DIFF_COMMAND,
+                                       &CHECK_COMMAND,  &SET_COMMAND,    &RESTORE_COMMAND,
                                        &HELP_COMMAND};
 
 const Command* find_command(std::string_view word) {

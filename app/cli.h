@@ -10,6 +10,7 @@ namespace cli {
 // Exit statuses of the commands (the screens' own are in console/platform.h).
 constexpr int CLI_DONE = 0;              // done; diff: the slots are the same
 constexpr int CLI_DIFFERENT = 1;         // diff: the slots differ
+constexpr int CLI_FOUND = 1;             // check: values the screens could not give
 constexpr int CLI_USAGE = 10;            // the arguments are wrong
 constexpr int CLI_SAVE_UNUSABLE = 11;    // the save file is missing, too short or in use
 constexpr int CLI_SLOT_EMPTY = 12;       // the slot was never saved

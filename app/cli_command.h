@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/import_check.h"
 #include "app/table_io.h"
 #include "save/place.h"
 
@@ -33,6 +34,10 @@ struct Options {
     Encoding encoding = Encoding::utf8;
     std::string output;
     bool help = false;
+    size_t where_from = SIZE_MAX; // set: positional operands before "--where", when given
+    bool dry_run = false;
+    bool force = false;
+    std::string from; // restore: the copy to put back
 };
 
 // One command: its name, what runs it, its help, and what it does in a line of the editor's
@@ -48,6 +53,9 @@ struct Command {
 extern const Command EXPORT_COMMAND;
 extern const Command IMPORT_COMMAND;
 extern const Command DIFF_COMMAND;
+extern const Command CHECK_COMMAND;
+extern const Command SET_COMMAND;
+extern const Command RESTORE_COMMAND;
 
 // "zvedit COMMAND: PROBLEM (see zvedit COMMAND --help)", with the usage status.
 Failure usage(const std::string& command, const std::string& problem);
@@ -63,6 +71,14 @@ std::string save_name(const Place& place);
 // True when the open save's slot was ever saved.
 bool slot_saved(int slot);
 
+// Each problem of a refused change on standard error, at most a screenful, and that nothing
+// was stored.
+void report_problems(const std::string& command, const std::vector<tio::Problem>& problems,
+                     Output& io);
+
+// The message of a store that did not go through, as the store prompt tells it.
+std::string store_failure_text();
+
 // A record of the loaded slot as export writes its cells.
 std::vector<std::string> record_cells(tio::Kind kind, int index);
 
@@ -71,6 +87,13 @@ struct PlaceArg {
     const char* place = nullptr;         // nullptr: the current folder
     const char* path_in_image = nullptr; // the folder inside an image
 };
+
+// The first `count` operands (two at most) as PLACE and PATH-IN-IMAGE.
+PlaceArg place_operands(const std::vector<std::string>& operands, size_t count);
+
+// The lines of every value that differs between two slots' tables as a slot holds them
+// (SLOT_TABLES_SIZE bytes each), as diff prints them; the loaded tables are left as either.
+std::string table_differences(const uint8_t* a, const uint8_t* b);
 
 // The tables and the save file of one command, given back on every way out.
 class Session {

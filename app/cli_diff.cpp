@@ -1,4 +1,5 @@
 // zvedit diff: every value that differs between two saves' slots.
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -27,12 +28,77 @@ struct SlotRecords {
     std::map<int, Record> tables[tio::KIND_COUNT];
 };
 
-SlotRecords slot_records() {
+// Where a table's records lie in a slot's tables, as the file holds them.
+struct Span {
+    int offset, records, size;
+};
+constexpr Span C1_SPAN{0, CITY_COUNT, C1_SIZE};
+constexpr Span C2_SPAN{C1_SPAN.offset + CITY_COUNT * C1_SIZE, CITY_COUNT, C2_SIZE};
+constexpr Span BS_SPAN{C2_SPAN.offset + CITY_COUNT * C2_SIZE, RULER_COUNT, BS_SIZE};
+constexpr Span B1_SPAN{BS_SPAN.offset + RULER_COUNT * BS_SIZE, GENERAL_COUNT, B1_SIZE};
+constexpr Span B2_SPAN{B1_SPAN.offset + GENERAL_COUNT * B1_SIZE, GENERAL_COUNT, B2_SIZE};
+constexpr Span B3_SPAN{B2_SPAN.offset + GENERAL_COUNT * B2_SIZE, GENERAL_COUNT, B3_SIZE};
+constexpr Span ITEM_SPAN{B3_SPAN.offset + GENERAL_COUNT * B3_SIZE, ITEM_COUNT, ITEM_OWNER_SIZE};
+static_assert(ITEM_SPAN.offset + ITEM_COUNT * ITEM_OWNER_SIZE == SLOT_TABLES_SIZE);
+
+// The tables, in the order of Table (none first), and the ones that make each kind's record.
+constexpr Span TABLE_SPANS[] = {{}, C1_SPAN, C2_SPAN, BS_SPAN, B1_SPAN, B2_SPAN, B3_SPAN};
+constexpr Table CITY_TABLES[] = {Table::c1, Table::c2};
+constexpr Table RULER_TABLES[] = {Table::bs};
+constexpr Table GENERAL_TABLES[] = {Table::b1, Table::b2, Table::b3};
+
+std::span<const Table> record_tables(Kind k) {
+    if (k == Kind::cities) return CITY_TABLES;
+    if (k == Kind::rulers) return RULER_TABLES;
+    if (k == Kind::generals) return GENERAL_TABLES;
+    return {};
+}
+
+const uint8_t* record_at(const uint8_t* tables, const Span& s, int index) {
+    return tables + s.offset + index * s.size;
+}
+
+bool record_differs(const Span& s, int index, const uint8_t* a, const uint8_t* b) {
+    return std::memcmp(record_at(a, s, index), record_at(b, s, index), s.size) != 0;
+}
+
+// The linked record that a name column shows differs; the link itself is the same in both
+// (the record holding it is the same), so it is read from a.
+bool linked_name_differs(const Column& c, int index, const uint8_t* a, const uint8_t* b) {
+    uint32_t link = 0;
+    if (c.source == tio::Source::owner_name)
+        link = get_u16(record_at(a, ITEM_SPAN, index));
+    else if (c.source == tio::Source::general_name || c.source == tio::Source::general_kana)
+        link = get_u16(record_at(a, TABLE_SPANS[static_cast<int>(c.field.table)], index) +
+                       c.field.offset);
+    else if (c.source == tio::Source::city_name)
+        link = get_u8(record_at(a, TABLE_SPANS[static_cast<int>(c.field.table)], index) +
+                      c.field.offset);
+    else
+        return false;
+    const Span& linked = c.source == tio::Source::city_name ? C2_SPAN : B2_SPAN;
+    return link >= 1 && link <= static_cast<uint32_t>(linked.records) &&
+           record_differs(linked, static_cast<int>(link) - 1, a, b);
+}
+
+// A record whose bytes, and the names it shows of others, are the same in both shows the same.
+bool needs_decoding(Kind k, int index, const uint8_t* a, const uint8_t* b) {
+    if (k == Kind::items && record_differs(ITEM_SPAN, index, a, b)) return true;
+    for (Table t : record_tables(k))
+        if (record_differs(TABLE_SPANS[static_cast<int>(t)], index, a, b)) return true;
+    for (const Column& c : tio::columns(k))
+        if (linked_name_differs(c, index, a, b)) return true;
+    return false;
+}
+
+// The records of the loaded tables among `wanted`, decoded.
+SlotRecords decoded(const std::vector<int> (&wanted)[tio::KIND_COUNT]) {
     SlotRecords s;
     for (Kind k : tio::KINDS)
-        for (int index : tio::listed_records(k))
-            s.tables[static_cast<int>(k)][index + 1] = {tio::record_label(k, index),
-                                                        record_cells(k, index)};
+        for (int index : wanted[static_cast<int>(k)])
+            if (tio::record_listed(k, index))
+                s.tables[static_cast<int>(k)][index + 1] = {tio::record_label(k, index),
+                                                            record_cells(k, index)};
     return s;
 }
 
@@ -80,25 +146,26 @@ std::string differences(const SlotRecords& a, const SlotRecords& b) {
     return out;
 }
 
-// The records of the slots to compare at one place: the slots given, or every saved slot.
+using SlotBytes = std::vector<uint8_t>;
+
+// The tables of the slots to compare at one place: the slots given, or every saved slot.
 bool place_slots(Session& session, const PlaceArg& place, const std::vector<int>& slots,
-                 std::map<int, SlotRecords>* out, Failure* f) {
+                 std::map<int, SlotBytes>* out, Failure* f) {
     if (!session.open(place, f)) return false;
-    for (int slot : slots) {
-        if (!session.read(slot, f)) return false;
-        (*out)[slot] = slot_records();
-    }
+    std::vector<int> wanted = slots;
     for (int slot = 0; slots.empty() && slot < SLOT_COUNT; ++slot)
-        if (slot_saved(slot)) {
-            if (!session.read(slot, f)) return false;
-            (*out)[slot] = slot_records();
-        }
+        if (slot_saved(slot)) wanted.push_back(slot);
+    for (int slot : wanted) {
+        if (!session.read(slot, f)) return false;
+        SlotBytes& bytes = (*out)[slot];
+        bytes.resize(SLOT_TABLES_SIZE);
+        slot_tables_bytes(bytes.data());
+    }
     return true;
 }
 
 // Every slot saved at either place, slot by slot; each line says its slot.
-std::string slot_differences(const std::map<int, SlotRecords>& a,
-                             const std::map<int, SlotRecords>& b) {
+std::string slot_differences(const std::map<int, SlotBytes>& a, const std::map<int, SlotBytes>& b) {
     std::string out;
     for (int slot = 0; slot < SLOT_COUNT; ++slot) {
         auto ia = a.find(slot), ib = b.find(slot);
@@ -108,7 +175,7 @@ std::string slot_differences(const std::map<int, SlotRecords>& a,
             out += head + (ia == a.end() ? " only in B\n" : " only in A\n");
             continue;
         }
-        std::string lines = differences(ia->second, ib->second);
+        std::string lines = table_differences(ia->second.data(), ib->second.data());
         for (size_t at = 0; at < lines.size();) {
             size_t end = lines.find('\n', at) + 1;
             out += head + ": " + lines.substr(at, end - at);
@@ -152,17 +219,31 @@ int run_diff(const Options& o, Output& io) {
     PlaceArg place_a, place_b;
     diff_places(o.positional, &place_a, &place_b);
     Session session;
-    std::map<int, SlotRecords> a, b;
+    std::map<int, SlotBytes> a, b;
     if (!place_slots(session, place_a, slots_a, &a, &f) ||
         !place_slots(session, place_b, slots_b, &b, &f))
         return fail(f, io);
-    std::string lines = o.slots.empty() ? slot_differences(a, b)
-                                        : differences(a.begin()->second, b.begin()->second);
+    std::string lines = o.slots.empty()
+                            ? slot_differences(a, b)
+                            : table_differences(a.begin()->second.data(), b.begin()->second.data());
     io.out += lines;
     return lines.empty() ? CLI_DONE : CLI_DIFFERENT;
 }
 
 } // namespace
+
+std::string table_differences(const uint8_t* a, const uint8_t* b) {
+    if (std::memcmp(a, b, SLOT_TABLES_SIZE) == 0) return "";
+    std::vector<int> wanted[tio::KIND_COUNT];
+    for (Kind k : tio::KINDS)
+        for (int index = 0; index < tio::record_count(k); ++index)
+            if (needs_decoding(k, index, a, b)) wanted[static_cast<int>(k)].push_back(index);
+    load_slot_tables(a);
+    SlotRecords ra = decoded(wanted);
+    load_slot_tables(b);
+    SlotRecords rb = decoded(wanted);
+    return differences(ra, rb);
+}
 
 const Command DIFF_COMMAND = {"diff", run_diff, help::DIFF_HELP,
                               "prints every value that differs between two saves' slots"};

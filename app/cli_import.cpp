@@ -14,32 +14,7 @@ namespace cli {
 
 namespace {
 
-constexpr int PROBLEMS_SHOWN = 20;
 constexpr size_t BINARY_PROBE_SIZE = 512; // the bytes looked at to tell a disk image
-
-void report_problems(const std::vector<tio::Problem>& problems, Output& io) {
-    for (size_t i = 0; i < problems.size() && i < PROBLEMS_SHOWN; ++i)
-        io.err += problems[i].where + ": " + problems[i].message + "\n";
-    if (problems.size() > PROBLEMS_SHOWN)
-        io.err +=
-            "... and " + std::to_string(problems.size() - PROBLEMS_SHOWN) + " more problems\n";
-    io.err += "zvedit import: nothing was stored\n";
-}
-
-// The message of a store that did not go through, as the store prompt tells it.
-std::string store_failure_text() {
-    switch (store_failure) {
-    case StoreFailure::backup:
-        return "the backup could not be written; nothing was stored";
-    case StoreFailure::rollback_failed:
-        return "the store failed and the save could not be put back; the journal beside it "
-               "puts it back at the next start";
-    case StoreFailure::none:
-    case StoreFailure::not_stored:
-        break;
-    }
-    return "the store failed; the save is as it was";
-}
 
 // A file whose first bytes hold a NUL is no CSV or JSON, but likely a disk image.
 bool binary_file(const std::string& path) {
@@ -102,7 +77,7 @@ int run_import(const Options& o, Output& io) {
     }
     report_notes(importer, io);
     if (!importer.problems().empty()) {
-        report_problems(importer.problems(), io);
+        report_problems("import", importer.problems(), io);
         return CLI_REFUSED;
     }
     store_backup = !o.no_backup;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/cli_command.h"
+#include "app/place_advice.h"
 #include "app/save_open.h"
 #include "save/journal.h"
 #include "save/slots.h"
@@ -38,7 +39,33 @@ Failure open_failure(const Place& place, const SaveOpening& r) {
     return {};
 }
 
+constexpr int PROBLEMS_SHOWN = 20;
+
 } // namespace
+
+void report_problems(const std::string& command, const std::vector<tio::Problem>& problems,
+                     Output& io) {
+    for (size_t i = 0; i < problems.size() && i < PROBLEMS_SHOWN; ++i)
+        io.err += problems[i].where + ": " + problems[i].message + "\n";
+    if (problems.size() > PROBLEMS_SHOWN)
+        io.err +=
+            "... and " + std::to_string(problems.size() - PROBLEMS_SHOWN) + " more problems\n";
+    io.err += "zvedit " + command + ": nothing was stored\n";
+}
+
+std::string store_failure_text() {
+    switch (store_failure) {
+    case StoreFailure::backup:
+        return "the backup could not be written; nothing was stored";
+    case StoreFailure::rollback_failed:
+        return "the store failed and the save could not be put back; the journal beside it "
+               "puts it back at the next start";
+    case StoreFailure::none:
+    case StoreFailure::not_stored:
+        break;
+    }
+    return "the store failed; the save is as it was";
+}
 
 Failure usage(const std::string& command, const std::string& problem) {
     return {CLI_USAGE,
@@ -73,6 +100,13 @@ std::vector<std::string> record_cells(tio::Kind kind, int index) {
     return cells;
 }
 
+PlaceArg place_operands(const std::vector<std::string>& operands, size_t count) {
+    PlaceArg where;
+    if (count > 0) where.place = operands[0].c_str();
+    if (count > 1) where.path_in_image = operands[1].c_str();
+    return where;
+}
+
 Session::Session() {
     tables_ok_ = alloc_tables();
 }
@@ -89,13 +123,14 @@ bool Session::open(const PlaceArg& where, Failure* f) {
         *f = {CLI_SAVE_UNUSABLE, "zvedit: not enough memory for the tables"};
         return false;
     }
-    if (!find_place(where.place, where.path_in_image, &place_, &error)) {
+    if (!find_named_place(where.place, where.path_in_image, &place_, &error)) {
         *f = {CLI_SAVE_UNUSABLE, trimmed(error)};
         return false;
     }
     use_place(place_);
     SaveOpening r = open_save_file();
     if (r.fault != SaveOpenFault::none) *f = open_failure(place_, r);
+    if (!r.notice.empty()) std::fprintf(stderr, "zvedit: %s\n", trimmed(r.notice).c_str());
     return r.fault == SaveOpenFault::none;
 }
 

@@ -85,17 +85,55 @@ constexpr const char* DIFF_HELP =
     "nobody as nobody; without --slot, every slot saved at either, each line after its\n"
     "\"slot N: \". Exit status 0 when they are the same, 1 when they differ.\n";
 
+constexpr const char* CHECK_HELP =
+    "Usage: zvedit check [PLACE [PATH-IN-IMAGE]] [--slot N]\n"
+    "Lists every value of slot N (every saved slot without --slot) that the edit screens\n"
+    "could not have given the field they edit, one a line as diff writes them, as\n"
+    "\"slot 3: generals 22 (name) war: 130 is above 100\": a number above its screen's\n"
+    "maximum (develop above develop_max, commerce above commerce_max), more than six\n"
+    "special abilities, a merchant mark other than 0 or 1, an item owner who is neither\n"
+    "nobody nor a present general, a ruler naming no general or a general another ruler\n"
+    "names. Links the screens show as nobody or nowhere, fields no screen edits and the\n"
+    "bits of a set its picker leaves alone are never findings. Exit status 0 when nothing\n"
+    "was found, 1 when something was.\n";
+constexpr const char* SET_HELP =
+    "Usage: zvedit set [PLACE [PATH-IN-IMAGE]] --slot N TABLE FIELD=VALUE...\n"
+    "                  [--where CONDITION...] [--dry-run] [--no-backup]\n"
+    "Changes the fields named in every record of TABLE (cities, rulers, generals or items)\n"
+    "of slot N that meets every CONDITION, with import's checks, and stores the slot once.\n"
+    "A CONDITION is a column, one of = != < <= > >= ~, and a value as export writes it:\n"
+    "war<60, location=12, name=NAME, specials~NAME (~: has the name, or holds the text).\n"
+    "A VALUE is absolute (war=80), relative (war+=10, war-=5; specials+=NAME and -=NAME add\n"
+    "or take away one name) or the screen's bound (loyalty=max, develop=min). A number is\n"
+    "clamped into what its edit screen allows, read as the record stands with the values\n"
+    "before it given, and the summary says how many were clamped; any other value the\n"
+    "screens could not give refuses the whole set and nothing is stored. --dry-run prints\n"
+    "the changes as diff lines and stores nothing.\n";
+constexpr const char* RESTORE_HELP =
+    "Usage: zvedit restore [PLACE [PATH-IN-IMAGE]] [--from FILE] [--force] [--dry-run]\n"
+    "                      [--no-backup]\n"
+    "Puts the save's backup (SAVEDATA.ZV.bak beside the save, IMAGE.SAVEDATA.ZV.bak beside\n"
+    "a disk image), or the copy FILE, back into the save: the tables of each slot that\n"
+    "differs, through the same journaled store as the store prompt's \"y\", in place in a\n"
+    "folder or inside the image. The store first keeps the save as it was in the backup\n"
+    "(unless --no-backup), so a restore can be put back in its turn. A copy that is not as\n"
+    "long as the save, or that differs from it outside the slots' tables (their summaries\n"
+    "included: another game's save), is refused unless --force, which restores the tables\n"
+    "all the same and leaves the rest as the save has it. --dry-run prints the differences\n"
+    "as diff does and stores nothing.\n";
+
 constexpr const char* COMMAND_PLACES =
     "A PLACE is a folder or a disk image as zvedit itself takes it (see zvedit --help); in\n"
     "an image where more than one folder holds the files, PATH-IN-IMAGE names the one, as\n"
     "/GAMES/ZORVAN.\n";
 
 constexpr const char* COMMAND_EXIT_STATUSES =
-    "Exit status: 0 done (diff: the slots are the same); 1 diff: the slots differ; 10 the\n"
-    "arguments are wrong; 11 the save is missing, too short or in use; 12 the slot was never\n"
-    "saved; 13 an input file is missing, unreadable or too large; 14 an input file is not\n"
-    "UTF-8, CSV or JSON as export writes them; 15 values the edit screens could not give\n"
-    "(nothing stored); 16 the store failed; 17 the output cannot be written; 18 stopped by\n"
+    "Exit status: 0 done (diff: the slots are the same; check: nothing found); 1 diff: the\n"
+    "slots differ, check: values found; 10 the arguments are wrong; 11 the save is missing,\n"
+    "too short or in use; 12 the slot was never saved; 13 an input file is missing,\n"
+    "unreadable or too large; 14 an input file is not UTF-8, CSV or JSON as export writes\n"
+    "them; 15 values the edit screens could not give, or a copy restore refuses (nothing\n"
+    "stored); 16 the store failed; 17 the output cannot be written; 18 stopped by\n"
     "a fault of its own (out of memory).\n";
 
 // The editor's whole help, as PROGRAM's --help prints it.

@@ -490,8 +490,9 @@ TEST(Cli, TheProgramDispatchesItsCommands) {
         EXPECT_EQ(text_of(f.dir.file("out")), help);
     }
     EXPECT_EQ(status_of("help nothing"), cli::CLI_USAGE);
-    EXPECT_EQ(text_of(f.dir.file("out")), "zvedit help: the commands are export, import, diff and "
-                                          "help (see zvedit help --help)\n");
+    EXPECT_EQ(text_of(f.dir.file("out")), "zvedit help: the commands are export, import, diff, "
+                                          "check, set, restore and help (see zvedit help "
+                                          "--help)\n");
     EXPECT_EQ(status_of("frobnicate --slot 1"), EXIT_STARTUP_FAILURE);
     EXPECT_EQ(status_of("import --slot 3 " + f.dir.path() + "/none.csv"), cli::CLI_SAVE_UNUSABLE);
     // An export that cannot reach standard output is not reported done.
