@@ -104,6 +104,47 @@ TEST(WindowKeys, TypedKeysComeOnceWithTheirModifiersAndF12IsKeptForScreenshots) 
     set_file_folder(".");
 }
 
+// The title the program gives (the place it has open) is the window's, and comes back after a
+// screenshot's line at the next frame.
+TEST(WindowTitle, NamesThePlaceAndComesBackAfterAScreenshot) {
+    zvtest::ScratchDir dir;
+    set_file_folder(dir.path().c_str());
+    TestWindow w;
+    ASSERT_TRUE(w.opened);
+    UseWindow use(w);
+    fresh_screen();
+    EXPECT_EQ(w.shown_title(), "zvedit");
+    const std::string title = "zvedit - game.hdi: partition 1: /GAMES/ZORVAN";
+    w.set_title(title);
+    EXPECT_EQ(w.shown_title(), title);
+    push_key(SDLK_F12);
+    push_key(SDLK_ESCAPE);
+    EXPECT_EQ(pc98key(PC98KEY_READ), KEY_ESC);
+    EXPECT_EQ(w.shown_title(), "zvedit - saved " + dir.file("zvedit-1.png"));
+    w.present(con::screen());
+    EXPECT_EQ(w.shown_title(), title);
+    set_file_folder(".");
+}
+
+// zvedit-window --help: the usage every front end shares, then the window's own words.
+TEST(WindowHelp, TellsTheKeysF12ClosingAndTheStatuses) {
+    zvtest::ScratchDir dir;
+    const std::string out = dir.file("out");
+    ASSERT_EQ(std::system((std::string(ZV_WINDOW_BINARY) + " --help >" + out + " 2>&1").c_str()),
+              0);
+    std::vector<uint8_t> bytes = zvtest::read_file(out);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("Usage: zvedit-window [--no-backup] [PLACE [PATH-IN-IMAGE]]\n", 0), 0u)
+        << text;
+    for (const char* told :
+         {"PATH-IN-IMAGE", "  F12                 save the window as zvedit-1.png",
+          "Closing the window ends the editor at once without storing the open slot.",
+          "  Esc                 leave the screen or menu", "Left, Right", "Page Down",
+          "4 when the window was closed", "0 after leaving the slot menu with Esc",
+          "its title names the place it has open", "unifont"})
+        EXPECT_NE(text.find(told), std::string::npos) << told;
+}
+
 TEST(WindowDrawing, ExposeRedrawsTheLastScreen) {
     TestWindow w;
     ASSERT_TRUE(w.opened);
