@@ -20,6 +20,13 @@ struct UseWindow {
     ~UseWindow() { con::set_frontend(nullptr); }
 };
 
+// A scratch folder as the file folder (where F12 writes) for one test.
+struct ScratchFolder {
+    zvtest::ScratchDir dir;
+    ScratchFolder() { set_file_folder(dir.path().c_str()); }
+    ~ScratchFolder() { set_file_folder("."); }
+};
+
 } // namespace
 
 TEST(WindowKeys, ModifiersHeldWithRightReachThePc98ShiftStateRead) {
@@ -80,8 +87,7 @@ TEST(WindowKeys, EachModifierCombinationWithRightStepsInputIntByItsRow) {
 }
 
 TEST(WindowKeys, TypedKeysComeOnceWithTheirModifiersAndF12IsKeptForScreenshots) {
-    zvtest::ScratchDir dir;
-    set_file_folder(dir.path().c_str());
+    ScratchFolder folder;
     TestWindow w;
     ASSERT_TRUE(w.opened);
     UseWindow use(w);
@@ -100,15 +106,13 @@ TEST(WindowKeys, TypedKeysComeOnceWithTheirModifiersAndF12IsKeptForScreenshots) 
         EXPECT_EQ(pc98key(PC98KEY_READ), r.key);
         EXPECT_EQ(pc98key(PC98KEY_SHIFT_STATE), r.mods) << std::hex << r.key;
     }
-    EXPECT_TRUE(std::filesystem::exists(dir.file("zvedit-1.png")));
-    set_file_folder(".");
+    EXPECT_TRUE(std::filesystem::exists(folder.dir.file("zvedit-1.png")));
 }
 
 // The title the program gives (the place it has open) is the window's, and comes back after a
 // screenshot's line at the next frame.
 TEST(WindowTitle, NamesThePlaceAndComesBackAfterAScreenshot) {
-    zvtest::ScratchDir dir;
-    set_file_folder(dir.path().c_str());
+    ScratchFolder folder;
     TestWindow w;
     ASSERT_TRUE(w.opened);
     UseWindow use(w);
@@ -120,10 +124,9 @@ TEST(WindowTitle, NamesThePlaceAndComesBackAfterAScreenshot) {
     push_key(SDLK_F12);
     push_key(SDLK_ESCAPE);
     EXPECT_EQ(pc98key(PC98KEY_READ), KEY_ESC);
-    EXPECT_EQ(w.shown_title(), "zvedit - saved " + dir.file("zvedit-1.png"));
+    EXPECT_EQ(w.shown_title(), "zvedit - saved " + folder.dir.file("zvedit-1.png"));
     w.present(con::screen());
     EXPECT_EQ(w.shown_title(), title);
-    set_file_folder(".");
 }
 
 // zvedit-window --help: the usage every front end shares, then the window's own words.
