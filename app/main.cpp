@@ -74,8 +74,9 @@ void zv_main() {
         dos_exit(EXIT_STARTUP_FAILURE);
     }
     font_from_place();
-    if (!set_font()) {
-        dos_printf("\nFONT.ZV open error\n");
+    SaveStatus font = set_font();
+    if (!font) {
+        dos_printf("%s", font.line.c_str());
         if (!place_in_use().in_image) print_advice(font_open_advice());
         dos_exit(EXIT_STARTUP_FAILURE);
     }
@@ -84,6 +85,7 @@ void zv_main() {
         report_open_fault(opening);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
     }
+    if (!opening.notice.empty()) dos_printf("%s", opening.notice.c_str());
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));

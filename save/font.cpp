@@ -1,5 +1,6 @@
 #include "save/font.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/conio.h"
@@ -40,18 +41,18 @@ uint16_t font_code(int record) {
                                                           : FONT_CODE_BASE_2 + record);
 }
 
-bool set_font() {
+SaveStatus set_font() {
     textattr(ATTR_WHITE | ATTR_BLINK);
     cputs(SJ("フォント読み込み中．．．"));
     textattr(ATTR_WHITE);
     fontdat = open_font();
-    if (fontdat == nullptr) return false;
+    if (fontdat == nullptr) return SaveStatus::failed("\nFONT.ZV open error\n", "open", errno);
     uint8_t block[USERFONT_BLOCK_SIZE] = {};
     for (int i = 0; i < FONT_RECORDS; ++i) {
         read_record(block);
         pc98putuserfont(font_code(i), block);
     }
-    return true;
+    return SaveStatus::fine();
 }
 
 void clear_font() {
