@@ -129,7 +129,8 @@ TEST(WindowTitle, NamesThePlaceAndComesBackAfterAScreenshot) {
     EXPECT_EQ(w.shown_title(), title);
 }
 
-// zvedit-window --help: the usage every front end shares, then the window's own words.
+// zvedit-window --help: what zvedit's help tells, in the window's words, and nothing of the
+// terminal's.
 TEST(WindowHelp, TellsTheKeysF12ClosingAndTheStatuses) {
     zvtest::ScratchDir dir;
     const std::string out = dir.file("out");
@@ -140,12 +141,15 @@ TEST(WindowHelp, TellsTheKeysF12ClosingAndTheStatuses) {
     EXPECT_EQ(text.rfind("Usage: zvedit-window [--no-backup] [PLACE [PATH-IN-IMAGE]]\n", 0), 0u)
         << text;
     for (const char* told :
-         {"PATH-IN-IMAGE", "  F12                 save the window as zvedit-1.png",
-          "Closing the window ends the editor at once without storing the open slot.",
-          "  Esc                 leave the screen or menu", "Left, Right", "Page Down",
+         {"PATH-IN-IMAGE", "--version", "Keys: Up and Down move the cursor", "Esc leaves the",
+          "F12 saves it as zvedit-1.png",
+          "closing the window ends the editor at once without\nstoring the open slot.",
           "4 when the window was closed", "0 after leaving the slot menu with Esc",
-          "its title names the place it has open", "unifont"})
+          "its title names the editor and the place it has open", "unifont",
+          "on a terminal as `zvedit`"})
         EXPECT_NE(text.find(told), std::string::npos) << told;
+    for (const char* not_told : {"80 x 25", "keyboard input ended", "`zvedit-window` beside"})
+        EXPECT_EQ(text.find(not_told), std::string::npos) << not_told;
 }
 
 TEST(WindowDrawing, ExposeRedrawsTheLastScreen) {
