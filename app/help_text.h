@@ -61,6 +61,29 @@ constexpr const char* ELSEWHERE =
     "browser as the page `index.html` of a web build (`build-web/web/`), which edits\n"
     "the files dropped on it. The README tells all three.\n";
 
+// The window's own words, in place of SCREEN, beside KEYS and in place of the closing ones.
+constexpr const char* WINDOW =
+    "The window shows the PC-98's 640 x 400 dots at the largest whole scale that fits the\n"
+    "display; its title names the editor and the place it has open. It needs GNU Unifont's\n"
+    "Japanese build (Debian's unifont package).\n";
+
+constexpr const char* WINDOW_KEYS =
+    "In the window, F12 saves it as zvedit-1.png (then zvedit-2.png ...) in the folder of the\n"
+    "files, the title saying which; closing the window ends the editor at once without\n"
+    "storing the open slot.\n";
+
+constexpr const char* WINDOW_EXIT_STATUSES =
+    "Exit status: 0 after leaving the slot menu with Esc (and after --help or --version);\n"
+    "1 when the editor could not start (a file missing, unreadable or too short, the save in\n"
+    "use by another editor, an unknown option, a place that cannot be had, no Unifont or no\n"
+    "display); 4 when the window was closed; 128 + N when signal N ended it. Nothing is\n"
+    "stored but what \"y\" was answered for.\n";
+
+constexpr const char* WINDOW_ELSEWHERE =
+    "The same editor runs on a terminal as `zvedit` (with its commands: export, import,\n"
+    "diff, check, set and restore), and in the browser as the page `index.html` of a web\n"
+    "build (`build-web/web/`). The README tells all three.\n";
+
 // The commands' help, each followed by COMMAND_PLACES and COMMAND_EXIT_STATUSES.
 constexpr const char* EXPORT_HELP =
     "Usage: zvedit export [PLACE [PATH-IN-IMAGE]] --slot N\n"
@@ -153,7 +176,8 @@ constexpr const char* COMMAND_EXIT_STATUSES =
     "copy restore refuses (nothing stored); 16 the store failed; 17 the output\n"
     "cannot be written; 18 stopped by a fault of its own (out of memory).\n";
 
-// The editor's whole help, as PROGRAM's --help prints it.
+// The editor's whole help, as PROGRAM's --help prints it: the window's for zvedit-window, the
+// terminal's for any other.
 std::string editor_help(const char* program);
 
 } // namespace help

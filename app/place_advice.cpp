@@ -77,15 +77,16 @@ std::string remedy(FileState state) {
            ", or name that folder or the disk image that holds them: zvedit PLACE.";
 }
 
+std::string current_folder() {
+    char cwd[PATH_BYTES];
+    return getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+}
+
 // The file folder as the player knows it, in Shift-JIS for dos_printf: "." as the current
 // folder and its path.
 std::string folder_words() {
     std::string folder = file_folder();
-    if (folder == ".") {
-        char cwd[PATH_BYTES];
-        folder = getcwd(cwd, sizeof cwd) != nullptr ? std::string("the current folder, ") + cwd
-                                                    : "the current folder";
-    }
+    if (folder == ".") folder = "the current folder, " + current_folder();
     std::string sjis(folder.size() + 1, '\0');
     sjis.resize(con::utf8_to_sjis(folder.c_str(), sjis.data(), sjis.size()));
     return sjis;
@@ -154,6 +155,13 @@ std::string font_open_advice() {
                            ? std::string(" (") + SAVE_NAME + " is there)"
                            : "";
     return line_for(FONT_NAME, font, also);
+}
+
+std::string place_name() {
+    const Place& place = place_in_use();
+    if (place.in_image) return place.where;
+    std::string folder = file_folder();
+    return folder == "." ? current_folder() : folder;
 }
 
 namespace {
