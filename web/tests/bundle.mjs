@@ -1,7 +1,7 @@
 // The page as a player gets it: zvedit-web-VERSION.zip (ZV_WEB_ZIP) unzipped into a scratch
-// folder and opened from file:// in Debian's chromium. The demo save opens, a session stores,
+// folder and opened from file:// in Debian's chromium: the demo save opens, a session stores,
 // and the download holds the terminal program's bytes for the same keys; nothing is fetched
-// from anywhere. Run: ZV_WEB_ZIP=ZIP ZV_BUILD=NATIVE-BUILD node --test tests/bundle.mjs
+// from anywhere. Served from the same folder by a static server, it opens the demo too. Run: ZV_WEB_ZIP=ZIP ZV_BUILD=NATIVE-BUILD node --test tests/bundle.mjs
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -80,4 +80,27 @@ test("unzipped, the page runs from file:// and its store downloads the terminal'
     assert.deepEqual(requests.filter(u => !u.startsWith("file:") && !u.startsWith("data:")
         && !u.startsWith("blob:")), [], "nothing is fetched");
     await page.close();
+});
+
+test("unzipped, the page runs from a static server", async () => {
+    const demo = b.demoFolder();
+    const native = b.scratchDir();
+    fs.cpSync(demo, native, { recursive: true });
+    const reference = b.referenceRun(native, "Esc");
+    const server = await b.servePage();
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("pageerror", e => errors.push(e.message));
+    try {
+        await page.goto(server.url, { waitUntil: "load" });
+        await b.giveFiles(page, [path.join(demo, "SAVEDATA.ZV"), path.join(demo, "FONT.ZV")]);
+        await b.settle(page, 1);
+        const first = await b.canvasFrame(page);
+        assert.equal(b.firstDifference(first.dots, reference.frames[0][first.phase]), null,
+            "the first frame is the window's");
+        assert.deepEqual(errors, []);
+    } finally {
+        await page.close();
+        server.close();
+    }
 });
