@@ -11,13 +11,6 @@ namespace tio {
 
 namespace {
 
-std::span<const EditField> screen_fields(Kind kind) {
-    if (kind == Kind::generals) return unit_fields();
-    if (kind == Kind::cities) return city_fields();
-    if (kind == Kind::rulers) return boss_fields();
-    return {};
-}
-
 // The column export writes a screen's field under.
 const Column* column_of(Kind kind, FieldRef f) {
     for (const Column& c : columns(kind))
