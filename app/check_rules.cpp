@@ -124,9 +124,12 @@ std::vector<Finding> check_slot() {
     return out;
 }
 
+std::string record_head(Kind kind, int number, const std::string& label) {
+    return std::string(table_name(kind)) + " " + std::to_string(number) + " (" + label + ")";
+}
+
 std::string record_head(Kind kind, int index) {
-    return std::string(table_name(kind)) + " " + std::to_string(index + 1) + " (" +
-           record_label(kind, index) + ")";
+    return record_head(kind, index + 1, record_label(kind, index));
 }
 
 std::string finding_line(const Finding& f) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <span>
 
+#include "app/check_rules.h"
 #include "app/cli_command.h"
 #include "app/help_text.h"
 #include "save/slots.h"
@@ -98,10 +99,6 @@ SlotRecords decoded(const std::vector<int> (&wanted)[tio::KIND_COUNT]) {
     return s;
 }
 
-std::string record_head(Kind k, int number, const std::string& label) {
-    return std::string(tio::table_name(k)) + " " + std::to_string(number) + " (" + label + ")";
-}
-
 // The lines of every difference, table by table in record order.
 std::string differences(const SlotRecords& a, const SlotRecords& b) {
     std::string out;
@@ -117,16 +114,16 @@ std::string differences(const SlotRecords& a, const SlotRecords& b) {
         for (int n : numbers) {
             auto ia = ta.find(n), ib = tb.find(n);
             if (ib == tb.end()) {
-                out += record_head(k, n, ia->second.label) + " only in A\n";
+                out += tio::record_head(k, n, ia->second.label) + " only in A\n";
                 continue;
             }
             if (ia == ta.end()) {
-                out += record_head(k, n, ib->second.label) + " only in B\n";
+                out += tio::record_head(k, n, ib->second.label) + " only in B\n";
                 continue;
             }
             for (size_t c = 0; c < cols.size(); ++c)
                 if (ia->second.cells[c] != ib->second.cells[c])
-                    out += record_head(k, n, ia->second.label) + " " + cols[c].name + ": " +
+                    out += tio::record_head(k, n, ia->second.label) + " " + cols[c].name + ": " +
                            ia->second.cells[c] + " -> " + ib->second.cells[c] + "\n";
         }
     }
