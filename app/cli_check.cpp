@@ -30,8 +30,10 @@ int run_check(const Options& o, Output& io) {
     std::string lines;
     for (int slot : slots_to_check(o)) {
         if (!session.read(slot, &f)) return fail(f, io);
+        std::string found;
         for (const tio::Finding& finding : tio::check_slot())
-            lines += "slot " + std::to_string(slot) + ": " + tio::finding_line(finding) + "\n";
+            found += tio::finding_line(finding) + "\n";
+        lines += slot_lines(slot, found);
     }
     io.out += lines;
     return lines.empty() ? CLI_DONE : CLI_FOUND;

@@ -94,6 +94,8 @@ PlaceArg place_operands(const std::vector<std::string>& operands, size_t count);
 // The lines of every value that differs between two slots' tables as a slot holds them
 // (SLOT_TABLES_SIZE bytes each), as diff prints them; the loaded tables are left as either.
 std::string table_differences(const uint8_t* a, const uint8_t* b);
+// Each line after "slot N: ".
+std::string slot_lines(int slot, const std::string& lines);
 
 // The tables and the save file of one command, given back on every way out.
 class Session {

@@ -159,12 +159,7 @@ std::string slot_differences(const std::map<int, SlotBytes>& a, const std::map<i
             out += head + (ia == a.end() ? " only in B\n" : " only in A\n");
             continue;
         }
-        std::string lines = table_differences(ia->second.data(), ib->second.data());
-        for (size_t at = 0; at < lines.size();) {
-            size_t end = lines.find('\n', at) + 1;
-            out += head + ": " + lines.substr(at, end - at);
-            at = end;
-        }
+        out += slot_lines(slot, table_differences(ia->second.data(), ib->second.data()));
     }
     return out;
 }
@@ -195,6 +190,16 @@ int run_diff(const Options& o, Output& io) {
 }
 
 } // namespace
+
+std::string slot_lines(int slot, const std::string& lines) {
+    std::string out, head = "slot " + std::to_string(slot) + ": ";
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at) + 1;
+        out += head + lines.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
 
 std::string table_differences(const uint8_t* a, const uint8_t* b) {
     if (std::memcmp(a, b, SLOT_TABLES_SIZE) == 0) return "";

@@ -68,15 +68,7 @@ std::string dry_run_lines(const std::vector<uint8_t>& saved, const std::vector<u
                           int slot) {
     long at = slot_start(slot) + SLOT_TABLES_OFFSET;
     std::string lines = table_differences(saved.data() + at, copy.data() + at);
-    std::string head = "slot " + std::to_string(slot) + ": ";
-    if (lines.empty()) return head + "bytes that no column shows differ\n";
-    std::string out;
-    for (size_t from = 0; from < lines.size();) {
-        size_t end = lines.find('\n', from) + 1;
-        out += head + lines.substr(from, end - from);
-        from = end;
-    }
-    return out;
+    return slot_lines(slot, lines.empty() ? "bytes that no column shows differ\n" : lines);
 }
 
 bool read_save(std::vector<uint8_t>* out, Failure* f, const Place& place) {
