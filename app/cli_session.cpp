@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/cli_command.h"
+#include "app/place_advice.h"
 #include "app/save_open.h"
 #include "save/journal.h"
 #include "save/slots.h"
@@ -122,13 +123,14 @@ bool Session::open(const PlaceArg& where, Failure* f) {
         *f = {CLI_SAVE_UNUSABLE, "zvedit: not enough memory for the tables"};
         return false;
     }
-    if (!find_place(where.place, where.path_in_image, &place_, &error)) {
+    if (!find_named_place(where.place, where.path_in_image, &place_, &error)) {
         *f = {CLI_SAVE_UNUSABLE, trimmed(error)};
         return false;
     }
     use_place(place_);
     SaveOpening r = open_save_file();
     if (r.fault != SaveOpenFault::none) *f = open_failure(place_, r);
+    if (!r.notice.empty()) std::fprintf(stderr, "zvedit: %s\n", trimmed(r.notice).c_str());
     return r.fault == SaveOpenFault::none;
 }
 

@@ -6,6 +6,7 @@
 #include "app/help_text.h"
 #include "app/options.h"
 #include "app/version.h"
+#include "app/place_advice.h"
 #include "console/platform.h"
 #include "save/place.h"
 
@@ -39,8 +40,8 @@ int prepare_start(const char* program, int argc, const char* const* argv, const 
     apply_options(options);
     if (operands.empty()) return START_GO_ON; // the current folder, as ever
     Place place;
-    if (!find_place(operands[0].c_str(), operands.size() > 1 ? operands[1].c_str() : nullptr,
-                    &place, &error)) {
+    if (!find_named_place(operands[0].c_str(), operands.size() > 1 ? operands[1].c_str() : nullptr,
+                          &place, &error)) {
         std::fputs(error.c_str(), stderr);
         return EXIT_STARTUP_FAILURE;
     }

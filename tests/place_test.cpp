@@ -10,10 +10,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "app/save_open.h"
 #include "console/frontend.h"
 #include "console/script.h"
 #include "disk/search.h"
 #include "disk_cases.h"
+#include "harness.h"
 #include "save/place.h"
 #include "save/slots.h"
 #include "store_seam.h"
@@ -432,3 +434,32 @@ TEST_F(StoreIntoImage, TheImageIsLockedWhileOpen) {
 }
 
 } // namespace
+
+// Two stores of one session into the image both land (the second is not taken for an image
+// written meanwhile), as mcopy reads the save back, and the volume stays clean.
+TEST_F(StoreIntoImage, ASecondStoreOfTheSessionLandsToo) {
+    constexpr int8_t SLOT = 2;
+    use_place(place);
+    ASSERT_TRUE(alloc_tables());
+    SaveOpening opened = open_save_file();
+    ASSERT_EQ(opened.fault, SaveOpenFault::none) << opened.error;
+    ASSERT_TRUE(read_data(SLOT));
+    zvtest::invert_tables();
+    EXPECT_TRUE(write_save(SLOT));
+    zvtest::invert_tables();
+    b1_rec(0)[0] ^= 1; // one byte of the slot differs from the save as it was
+    EXPECT_TRUE(write_save(SLOT));
+    close_save();
+    free_tables();
+    use_place(Place{});
+    ASSERT_EQ(
+        sh("mcopy -n -i " + shq(image) + " ::GAMES/ZORVAN/SAVEDATA.ZV " + shq(dir.file("back.zv"))),
+        0);
+    Bytes back = zvtest::read_file(dir.file("back.zv"));
+    size_t differing = 0;
+    for (size_t i = 0; i < back.size() && i < files.save.size(); ++i)
+        differing += back[i] != files.save[i];
+    EXPECT_EQ(back.size(), files.save.size());
+    EXPECT_EQ(differing, 1u);
+    EXPECT_EQ(sh("fsck.fat -n " + shq(image) + " >/dev/null"), 0);
+}
