@@ -26,7 +26,8 @@ int run_check(const Options& o, Output& io) {
         f = usage("check", "check takes PLACE, PATH-IN-IMAGE and --slot alone");
     if (f.status != CLI_DONE) return fail(f, io);
     Session session;
-    if (!session.open(place_operands(o.positional, o.positional.size()), &f)) return fail(f, io);
+    if (!session.open(place_operands(o.positional, o.positional.size()), &f, OpenMode::read_only))
+        return fail(f, io);
     std::string lines;
     for (int slot : slots_to_check(o)) {
         if (!session.read(slot, &f)) return fail(f, io);

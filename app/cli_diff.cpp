@@ -135,7 +135,7 @@ using SlotBytes = std::vector<uint8_t>;
 // The tables of the slots to compare at one place: the slots given, or every saved slot.
 bool place_slots(Session& session, const char* place, const std::vector<int>& slots,
                  std::map<int, SlotBytes>* out, Failure* f) {
-    if (!session.open({place, nullptr}, f)) return false;
+    if (!session.open({place, nullptr}, f, OpenMode::read_only)) return false;
     std::vector<int> wanted = slots;
     for (int slot = 0; slots.empty() && slot < SLOT_COUNT; ++slot)
         if (slot_saved(slot)) wanted.push_back(slot);
