@@ -31,19 +31,19 @@ bool in_slot_tables(long at) {
 bool read_copy(const std::string& path, std::vector<uint8_t>* out, Failure* f) {
     FILE* in = std::fopen(path.c_str(), "rb");
     struct stat st {};
-    bool ok = in != nullptr && fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) &&
-              st.st_size <= COPY_SIZE_MAX;
-    int err = in == nullptr ? errno : EINVAL;
-    if (ok) {
+    std::string why = in == nullptr ? std::strerror(errno) : "";
+    if (in != nullptr && (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)))
+        why = "not a plain file";
+    else if (in != nullptr && st.st_size > COPY_SIZE_MAX)
+        why = "larger than any save";
+    if (why.empty()) {
         out->resize(static_cast<size_t>(st.st_size));
-        ok = std::fread(out->data(), 1, out->size(), in) == out->size();
-        err = errno;
+        if (std::fread(out->data(), 1, out->size(), in) != out->size()) why = std::strerror(errno);
     }
     if (in != nullptr) std::fclose(in);
-    if (!ok)
-        *f = {CLI_INPUT_UNREADABLE,
-              path + " cannot be read (" + std::strerror(err) + "); nothing was restored"};
-    return ok;
+    if (!why.empty())
+        *f = {CLI_INPUT_UNREADABLE, path + " cannot be read (" + why + "); nothing was restored"};
+    return why.empty();
 }
 
 // Why the copy is not this save's, or "" when only the slots' tables differ.
