@@ -132,6 +132,24 @@ std::string record_head(Kind kind, int index) {
     return record_head(kind, index + 1, record_label(kind, index));
 }
 
+namespace {
+
+constexpr const char* NOBODY = "nobody";
+
+std::string shown_cell(const Column& c, const std::string& text) {
+    bool link = cell_type(c) == CellType::link || c.source == Source::general_name ||
+                c.source == Source::owner_name || c.source == Source::city_name ||
+                c.source == Source::general_kana;
+    return link && text.empty() ? NOBODY : text;
+}
+
+} // namespace
+
+std::string change_text(const Column& column, const std::string& from, const std::string& to) {
+    return std::string(column.name) + ": " + shown_cell(column, from) + " -> " +
+           shown_cell(column, to);
+}
+
 std::string finding_line(const Finding& f) {
     return record_head(f.kind, f.index) + " " + f.column + ": " + f.message;
 }

@@ -32,4 +32,8 @@ const EditField* screen_field(Kind kind, const Column& column);
 std::string record_head(Kind kind, int number, const std::string& label);
 std::string record_head(Kind kind, int index);
 
+// A changed value as diff writes it, after the record's head: "war: 80 -> 95"; a link to
+// nobody, and the name beside it, written as nobody.
+std::string change_text(const Column& column, const std::string& from, const std::string& to);
+
 } // namespace tio

@@ -78,11 +78,12 @@ constexpr const char* IMPORT_HELP =
     "stores nothing. On success the slot is stored once, as the store prompt's \"y\" stores\n"
     "it: journaled, after a backup of the save unless --no-backup is given.\n";
 constexpr const char* DIFF_HELP =
-    "Usage: zvedit diff A B [--slot N [--slot M]]\n"
+    "Usage: zvedit diff A [PATH-IN-IMAGE] B [PATH-IN-IMAGE] [--slot N [--slot M]]\n"
     "Prints every value that differs between slot N of the save at A and slot M (or N) of\n"
-    "the save at B (each a folder or a disk image), as \"generals 12 (name) war: 80 -> 95\";\n"
-    "without --slot, every slot saved at either, each line after its \"slot N: \". Exit\n"
-    "status 0 when they are the same, 1 when they differ.\n";
+    "the save at B (each a folder or a disk image, an image with the folder inside it when\n"
+    "more than one holds the files), as \"generals 12 (name) war: 80 -> 95\", a link to\n"
+    "nobody as nobody; without --slot, every slot saved at either, each line after its\n"
+    "\"slot N: \". Exit status 0 when they are the same, 1 when they differ.\n";
 
 constexpr const char* CHECK_HELP =
     "Usage: zvedit check [PLACE [PATH-IN-IMAGE]] [--slot N]\n"
