@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 
+#include "app/check_rules.h"
 #include "app/cli_command.h"
 #include "app/help_text.h"
 #include "save/slots.h"
@@ -16,7 +17,6 @@ namespace {
 using tio::Column;
 using tio::Kind;
 
-constexpr const char* NOBODY = "nobody";
 constexpr size_t OPERANDS_MAX = 4; // A, its path inside an image, B, its path
 
 struct SlotRecords {
@@ -102,18 +102,6 @@ SlotRecords decoded(const std::vector<int> (&wanted)[tio::KIND_COUNT]) {
     return s;
 }
 
-// A cell as a difference shows it: a link to nobody, and the name beside it, as nobody.
-std::string shown_cell(const Column& c, const std::string& text) {
-    bool link = tio::cell_type(c) == tio::CellType::link || c.source == tio::Source::general_name ||
-                c.source == tio::Source::owner_name || c.source == tio::Source::city_name ||
-                c.source == tio::Source::general_kana;
-    return link && text.empty() ? NOBODY : text;
-}
-
-std::string record_head(Kind k, int number, const std::string& label) {
-    return std::string(tio::table_name(k)) + " " + std::to_string(number) + " (" + label + ")";
-}
-
 // The lines of every difference, table by table in record order.
 std::string differences(const SlotRecords& a, const SlotRecords& b) {
     std::string out;
@@ -129,18 +117,18 @@ std::string differences(const SlotRecords& a, const SlotRecords& b) {
         for (int n : numbers) {
             auto ia = ta.find(n), ib = tb.find(n);
             if (ib == tb.end()) {
-                out += record_head(k, n, ia->second.label) + " only in A\n";
+                out += tio::record_head(k, n, ia->second.label) + " only in A\n";
                 continue;
             }
             if (ia == ta.end()) {
-                out += record_head(k, n, ib->second.label) + " only in B\n";
+                out += tio::record_head(k, n, ib->second.label) + " only in B\n";
                 continue;
             }
             for (size_t c = 0; c < cols.size(); ++c)
                 if (ia->second.cells[c] != ib->second.cells[c])
-                    out += record_head(k, n, ia->second.label) + " " + cols[c].name + ": " +
-                           shown_cell(cols[c], ia->second.cells[c]) + " -> " +
-                           shown_cell(cols[c], ib->second.cells[c]) + "\n";
+                    out += tio::record_head(k, n, ia->second.label) + " " +
+                           tio::change_text(cols[c], ia->second.cells[c], ib->second.cells[c]) +
+                           "\n";
         }
     }
     return out;
@@ -151,7 +139,7 @@ using SlotBytes = std::vector<uint8_t>;
 // The tables of the slots to compare at one place: the slots given, or every saved slot.
 bool place_slots(Session& session, const PlaceArg& place, const std::vector<int>& slots,
                  std::map<int, SlotBytes>* out, Failure* f) {
-    if (!session.open(place, f)) return false;
+    if (!session.open(place, f, OpenMode::read_only)) return false;
     std::vector<int> wanted = slots;
     for (int slot = 0; slots.empty() && slot < SLOT_COUNT; ++slot)
         if (slot_saved(slot)) wanted.push_back(slot);
@@ -175,12 +163,7 @@ std::string slot_differences(const std::map<int, SlotBytes>& a, const std::map<i
             out += head + (ia == a.end() ? " only in B\n" : " only in A\n");
             continue;
         }
-        std::string lines = table_differences(ia->second.data(), ib->second.data());
-        for (size_t at = 0; at < lines.size();) {
-            size_t end = lines.find('\n', at) + 1;
-            out += head + ": " + lines.substr(at, end - at);
-            at = end;
-        }
+        out += slot_lines(slot, table_differences(ia->second.data(), ib->second.data()));
     }
     return out;
 }
@@ -231,6 +214,16 @@ int run_diff(const Options& o, Output& io) {
 }
 
 } // namespace
+
+std::string slot_lines(int slot, const std::string& lines) {
+    std::string out, head = "slot " + std::to_string(slot) + ": ";
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at) + 1;
+        out += head + lines.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
 
 std::string table_differences(const uint8_t* a, const uint8_t* b) {
     if (std::memcmp(a, b, SLOT_TABLES_SIZE) == 0) return "";

@@ -164,7 +164,7 @@ int run_export(const Options& o, Output& io) {
     std::string text;
     {
         Session session;
-        if (!session.load(where, o.slots[0], &f)) return fail(f, io);
+        if (!session.load(where, o.slots[0], &f, OpenMode::read_only)) return fail(f, io);
         if (!o.output.empty() && names_game_file(o.output, session.place())) {
             io.err += o.output + ": names a file of the game; nothing was written\n";
             return CLI_OUTPUT_FAILED;

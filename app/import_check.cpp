@@ -53,13 +53,6 @@ bool same_field(FieldRef a, FieldRef b) {
     return a.table == b.table && a.offset == b.offset;
 }
 
-std::span<const EditField> screen_fields(Kind kind) {
-    if (kind == Kind::generals) return unit_fields();
-    if (kind == Kind::cities) return city_fields();
-    if (kind == Kind::rulers) return boss_fields();
-    return {};
-}
-
 // The edit screens' own tables say which fields can change, and within which bounds.
 Rule rule_for(Kind kind, const Column& c) {
     if (c.source == Source::owner) return {Edit::owner, nullptr};

@@ -451,12 +451,15 @@ TEST(Cli, ASaveTooShortOrInUseIsRefused) {
     Folder f;
     std::vector<uint8_t> image = zvtest::read_file(f.save());
     {
+        // An editor's lock keeps out a command that stores; one that only reads opens beside it.
         int fd = open(f.save().c_str(), O_RDONLY);
         ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-        CliResult r = f.run({"export", "--slot", "0", "--table", "items"});
+        CliResult r = f.run({"set", "--slot", "0", "items", "owner=", "--dry-run"});
+        CliResult read = f.run({"export", "--slot", "0", "--table", "items"});
         close(fd);
         EXPECT_EQ(r.status, cli::CLI_SAVE_UNUSABLE);
         EXPECT_EQ(r.err, f.save() + " is in use by another editor; nothing was written to it\n");
+        EXPECT_EQ(read.status, cli::CLI_DONE) << read.err;
     }
     image.resize(SAVE_FILE_SIZE - 1);
     zvtest::write_file(f.save(), image);
