@@ -1,5 +1,5 @@
-// The page: runs the editor (zvedit.js) on the files the player gives it, shows its screen in
-// the canvas, hands it the keys, and writes each store back.
+// The page: runs the editor (through engine.js) on the files the player gives it, shows its
+// screen in the canvas, hands it the keys, and writes each store back.
 "use strict";
 
 (() => {
@@ -7,7 +7,6 @@
     const DOTS_H = 400;
     const BLINK_HALF_PERIOD_MS = 500; // blinking cells and the cursor: about 1 Hz, as the window
     const FOLDER = "/save";
-    const GLYPHS = "/glyphs.zvg";
     const NO_KEY = -1;
     const MODS_SHIFT = 16; // a key goes to the program as key | mods << 16
     const FILE_NAMES = ["SAVEDATA.ZV", "FONT.ZV"];
@@ -22,7 +21,7 @@
     const folderInput = document.getElementById("folder-input");
     const latchButtons = [...document.querySelectorAll("#keyrow [data-latch]")];
 
-    const glyphPack = Uint8Array.from(atob(zvGlyphPack), c => c.charCodeAt(0));
+    const painter = ZvEngine.painter(context);
 
     // What tests and the benchmark read: frames shown, the key wait, latencies, the end.
     const state = {
@@ -48,17 +47,11 @@
         return Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0 ? "visible" : "hidden";
     }
 
-    // The dots of a phase straight from the program's memory, where they stay until its next
-    // frame (a view is made each time: the memory may have grown and moved). A frame without
+    // The frame in a phase, put where it differs from what the canvas shows. A frame without
     // blinking cells or cursor has the visible phase alone.
     function paint(phase = clockPhase()) {
         if (!session || !session.frame) return;
-        const f = session.frame;
-        const shown = f.hidden ? phase : "visible";
-        state.phase = shown;
-        const dots = new Uint8ClampedArray(session.module.HEAPU8.buffer,
-            shown === "visible" ? f.visible : f.hidden, f.bytes);
-        context.putImageData(new ImageData(dots, DOTS_W, DOTS_H), 0, 0);
+        state.phase = painter.paint(session.module, session.frame, phase);
     }
 
     function scheduleBlink() {
@@ -72,9 +65,9 @@
         }, wait + 1);
     }
 
-    function showFrame(visibleAt, hiddenAt, bytes) {
-        session.frame = { visible: visibleAt, hidden: hiddenAt, bytes };
-        session.blinks = hiddenAt !== 0;
+    function showFrame(frame) {
+        session.frame = frame;
+        session.blinks = frame.hidden !== 0;
         paint();
         scheduleBlink();
         state.frames += 1;
@@ -86,6 +79,7 @@
     }
 
     function clearScreen() {
+        painter.reset();
         context.fillStyle = "#000";
         context.fillRect(0, 0, DOTS_W, DOTS_H);
     }
@@ -218,7 +212,7 @@
             writing: Promise.resolve(), module: null, frame: null, offered: new Set() };
         session = s;
         try {
-            s.module = await createZvedit(moduleFor(s));
+            s.module = await ZvEngine.startEditor(moduleFor(s));
         } catch (e) {
             note(`The editor could not be started in this browser: ${e.message}`, "error");
             state.running = false;
@@ -228,11 +222,10 @@
         const fs = s.module.FS;
         fs.mkdir(FOLDER);
         for (const entry of entries) fs.writeFile(`${FOLDER}/${entry.name}`, entry.bytes);
-        fs.writeFile(GLYPHS, glyphPack);
         // The program runs in the folder of the files, as the terminal program is run in
         // the player's folder; a disk image given alone is its PLACE, named as given.
         fs.chdir(FOLDER);
-        s.module.callMain([GLYPHS, ...placeOf(entries)]);
+        s.module.callMain(placeOf(entries));
     }
 
     // The files themselves, or one file that is neither of them: a disk image that holds them.

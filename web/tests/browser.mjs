@@ -34,7 +34,7 @@ export function demoFolder() {
     return dir;
 }
 
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm",
     ".txt": "text/plain" };
 
 // The built page on 127.0.0.1, as any static host would serve it.
