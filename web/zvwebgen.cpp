@@ -1,12 +1,17 @@
 // zvwebgen: the data the browser build is made with, written by the native build.
 //   zvwebgen jis-table OUT.cpp     the JIS to Unicode table, from iconv's CP932, as C++ source
-//   zvwebgen glyphs HEX OUT.js     the glyphs of every character a cell can be drawn with, from
-//                                  GNU Unifont's .hex (plain or gzip), as a glyph pack in a
-//                                  script (a page opened from file:// may load only scripts)
+//   zvwebgen glyphs HEX OUT.cpp    the glyphs of every character a cell can be drawn with, from
+//                                  GNU Unifont's .hex (plain or gzip), as a glyph pack in C++
+//                                  source: the program carries its glyphs
+//   zvwebgen wasm-script IN OUT.js a program's WebAssembly (NAME.wasm) as base64 in a script
+//                                  that sets zvWasm.NAME, for a page opened from file://, which
+//                                  may load only scripts
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "console/jis_table.h"
@@ -52,24 +57,39 @@ int write_jis_table(const char* path) {
     return EXIT_FAILED;
 }
 
-// The script sets zvGlyphPack to the pack, base64-encoded.
-std::string glyph_script(const std::vector<uint8_t>& pack) {
+std::string base64(const std::string& bytes) {
     static constexpr char DIGITS[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     constexpr int GROUP = 3;
     constexpr int SEXTET = 6;
     constexpr uint32_t SEXTET_MASK = 0x3F;
-    std::string out = "// The glyphs of GNU Unifont the page draws with: see UNIFONT-LICENSE.txt.\n"
-                      "var zvGlyphPack = \"";
-    for (size_t i = 0; i < pack.size(); i += GROUP) {
-        size_t n = std::min<size_t>(GROUP, pack.size() - i);
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += GROUP) {
+        size_t n = std::min<size_t>(GROUP, bytes.size() - i);
         uint32_t v = 0;
         for (size_t k = 0; k < GROUP; ++k)
-            v = v << 8 | (k < n ? pack[i + k] : 0);
+            v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
         for (size_t k = 0; k <= GROUP; ++k)
             out += k <= n ? DIGITS[(v >> (SEXTET * (GROUP - k))) & SEXTET_MASK] : '=';
     }
-    out += "\";\n";
+    return out;
+}
+
+// The pack as the bytes of built_glyph_pack (web/start.h).
+std::string glyph_source(const std::vector<uint8_t>& pack) {
+    std::string out = "// Written by zvwebgen: the glyphs of GNU Unifont the page draws with (see\n"
+                      "// UNIFONT-LICENSE.txt beside the page).\n"
+                      "#include \"web/start.h\"\n\nnamespace web {\n\n"
+                      "namespace {\nconst uint8_t PACK[] = {\n";
+    char value[8];
+    for (size_t i = 0; i < pack.size(); ++i) {
+        std::snprintf(value, sizeof value, "%u,", static_cast<unsigned>(pack[i]));
+        out += value;
+        if (i % (VALUES_A_LINE * 2) == VALUES_A_LINE * 2 - 1) out += "\n";
+    }
+    out += "\n};\n} // namespace\n\n"
+           "GlyphPackBytes built_glyph_pack() {\n    return {PACK, sizeof PACK};\n}\n\n"
+           "} // namespace web\n";
     return out;
 }
 
@@ -81,7 +101,24 @@ int write_glyphs(const char* hex_path, const char* path) {
         return EXIT_FAILED;
     }
     std::vector<uint8_t> pack = pix::write_glyph_pack(font, pix::drawable_code_points());
-    if (write_file(path, glyph_script(pack))) return 0;
+    if (write_file(path, glyph_source(pack))) return 0;
+    std::fprintf(stderr, "zvwebgen: cannot write %s\n", path);
+    return EXIT_FAILED;
+}
+
+// The script sets zvWasm[NAME] to the program's WebAssembly, base64-encoded.
+int write_wasm_script(const char* wasm_path, const char* path) {
+    std::ifstream in(wasm_path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+        std::fprintf(stderr, "zvwebgen: cannot read %s\n", wasm_path);
+        return EXIT_FAILED;
+    }
+    std::string name = std::filesystem::path(wasm_path).stem().string();
+    std::string out = "// " + name + ".wasm for a page opened from file://: see engine.js.\n" +
+                      "self.zvWasm = self.zvWasm || {};\nself.zvWasm[\"" + name + "\"] = \"" +
+                      base64(bytes) + "\";\n";
+    if (write_file(path, out)) return 0;
     std::fprintf(stderr, "zvwebgen: cannot write %s\n", path);
     return EXIT_FAILED;
 }
@@ -91,6 +128,9 @@ int write_glyphs(const char* hex_path, const char* path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "jis-table") == 0) return write_jis_table(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "glyphs") == 0) return write_glyphs(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: zvwebgen jis-table OUT.cpp | zvwebgen glyphs HEX OUT\n");
+    if (argc == 4 && std::strcmp(argv[1], "wasm-script") == 0)
+        return write_wasm_script(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: zvwebgen jis-table OUT.cpp | zvwebgen glyphs HEX OUT.cpp | "
+                         "zvwebgen wasm-script IN.wasm OUT.js\n");
     return EXIT_USAGE;
 }

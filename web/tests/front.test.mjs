@@ -6,6 +6,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { pathToFileURL } from "node:url";
 import * as b from "./browser.mjs";
 
 // The windows the page must fit, with the least scale each must reach (the side panel, the
@@ -207,8 +208,11 @@ for (const kind of b.BROWSERS) {
             const label = await page.$eval("#screen", c => [document.activeElement === c, c.getAttribute("aria-label")]);
             assert.equal(label[0], true, "the screen has the focus, for typing");
             assert.match(label[1], /screen/);
-            const running = await tabStops(page, 2);
-            assert.deepEqual(running.map(s => s.id), ["keys-toggle", "Keys of this screen"]);
+            const running = (await tabStops(page, 9)).map(s => s.id);
+            assert.equal(running[0], "keys-toggle");
+            for (const id of ["tool-slot", "export-go", "export-table", "import-go", "diff-go", "Keys of this screen"])
+                assert.ok(running.includes(id), `${id} in ${running}`);
+            await page.focus("#keycard summary");
             // Pressing controls by keyboard: in Chromium (headless Firefox, its tab without the
             // system's focus, moves the focus with Tab but presses nothing with Return).
             if (kind.name !== "chromium") {
@@ -227,6 +231,137 @@ for (const kind of b.BROWSERS) {
             const reference = b.referenceRun(copyFolder(demo), "0 Esc Esc");
             const frame = await b.canvasFrame(page, "visible");
             assert.equal(b.firstDifference(frame.dots, reference.frames[1].visible), null);
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+
+        test("the demo save: marked as a demo, stored as the terminal stores the same demo", async () => {
+            const native = b.demoFolder();
+            const script = "0 3 Return S-Right Esc Esc Esc y";
+            const reference = b.referenceRun(native, script);
+            const { page, errors } = await openPage();
+            assert.match(await page.$eval("#open-demo", x => x.textContent), /demo save/);
+            await page.click("#open-demo");
+            await b.settle(page, 1);
+            let frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames[0].visible), null);
+            const marked = await page.evaluate(() => ({ badge: !document.getElementById("demo-badge").hidden,
+                badgeText: document.getElementById("demo-badge").textContent, title: document.title,
+                demo: window.zvPage.state.demo }));
+            assert.deepEqual(marked, { badge: true, badgeText: "DEMO SAVE", title: "zvedit (demo save)", demo: true });
+            await typeScript(page, script, 1);
+            frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames.at(-1).visible), null);
+            await page.waitForFunction(() => document.querySelectorAll("#stored a").length === 2);
+            const links = await page.$$eval("#stored a", l => l.map(a => [a.download, a.textContent]));
+            for (const [name, label] of links) {
+                assert.match(label, /demo/, `${name}'s link says it is the demo's`);
+                assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))),
+                    `the demo's ${name} holds the terminal program's bytes`);
+            }
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+        test("the demo from file://, its program from the script copy", { skip: !kind.cdp && "Firefox's file:// is left to Chromium" }, async () => {
+            const page = await browser.newPage();
+            const errors = [];
+            page.on("pageerror", e => errors.push(e.message));
+            await page.goto(pathToFileURL(path.join(b.PAGE_DIR, "index.html")).href, { waitUntil: "load" });
+            await page.click("#open-demo");
+            await b.settle(page, 1);
+            const reference = b.referenceRun(b.demoFolder(), "Esc");
+            const frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames[0].visible), null);
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+        // The command line's own answers, run natively in a copy of the folder.
+        function zvedit(folder, args) {
+            const run = spawnSync(b.tool("zvedit"), args, { cwd: folder });
+            return { status: run.status, out: run.stdout, err: run.stderr.toString() };
+        }
+
+        async function chooseTool(page, input, files) {
+            const handle = await page.$(input);
+            await handle.uploadFile(...files);
+        }
+
+        async function toolText(page) {
+            await page.waitForFunction(() => document.querySelector("#tool-out pre") !== null);
+            return page.$eval("#tool-out pre", p => ({ text: p.textContent, error: p.classList.contains("error") }));
+        }
+
+        test("export, import and diff beside the screen, as the command line's", async () => {
+            const demo = b.demoFolder();
+            const native = copyFolder(demo);
+            const { page, errors } = await openPage();
+            await b.giveFiles(page, demoPaths(demo));
+            await b.settle(page, 1);
+            assert.equal(await page.$eval("#tools", t => !t.hidden && !document.getElementById("screen-box").contains(t)), true);
+            // Exports of slot 0: the generals as CSV, all four tables as JSON.
+            const EXPORTS = [
+                { table: "generals", format: "csv", name: "slot0-generals.csv", args: ["--table", "generals", "--format", "csv"] },
+                { table: "", format: "json", name: "slot0.json", args: ["--format", "json"] },
+            ];
+            for (const e of EXPORTS) {
+                await page.select("#tool-slot", "0");
+                await page.select("#export-table", e.table);
+                await page.select("#export-format", e.format);
+                await page.click("#export-go");
+                await page.waitForFunction(n => [...document.querySelectorAll("#stored a")].some(a => a.download === n), {}, e.name);
+                const out = path.join(b.scratchDir(), e.name);
+                assert.equal(zvedit(native, ["export", "--slot", "0", ...e.args, "-o", out]).status, 0);
+                const got = await b.linkBytes(page, e.name);
+                assert.ok(got.equals(fs.readFileSync(out)), `${e.name} as the command line writes it`);
+            }
+            // A changed value imported, and one the screens could not give refused: not while
+            // the editor runs, then as the command line answers.
+            const csv = (await b.linkBytes(page, "slot0-generals.csv")).toString("utf8");
+            const lines = csv.split("\n");
+            const fields = lines[1].split(",");
+            const WAR = lines[0].replace(/^\uFEFF/, "").split(",").indexOf("war");
+            const changed = path.join(b.scratchDir(), "generals.csv");
+            fs.writeFileSync(changed, [lines[0], [...fields.slice(0, WAR), "99", ...fields.slice(WAR + 1)].join(","), ...lines.slice(2)].join("\n"));
+            const refused = path.join(b.scratchDir(), "generals.csv");
+            fs.writeFileSync(refused, [lines[0], [...fields.slice(0, WAR), "101", ...fields.slice(WAR + 1)].join(","), ...lines.slice(2)].join("\n"));
+            await page.click("#import-go");
+            assert.equal((await toolText(page)).error, true, "no import while the editor runs");
+            await page.focus("#screen");
+            await b.pressKey(page, b.parseScript("Esc")[0]);
+            await page.waitForSelector("#end:not([hidden])");
+
+            const no = zvedit(copyFolder(native), ["import", "--slot", "0", refused]);
+            assert.notEqual(no.status, 0);
+            await chooseTool(page, "#import-input", [refused]);
+            await page.waitForFunction(() => /101/.test(document.querySelector("#tool-out pre")?.textContent || ""));
+            let shown = await toolText(page);
+            assert.equal(shown.error, true);
+            assert.equal(shown.text.trim(), no.err.trim().replaceAll(refused, "import/generals.csv"));
+            assert.equal(await page.$$eval("#stored a", l => l.filter(a => a.download.startsWith("SAVEDATA")).length), 0, "nothing stored");
+
+            const yes = zvedit(native, ["import", "--slot", "0", changed]);
+            assert.equal(yes.status, 0, yes.err);
+            await chooseTool(page, "#import-input", [changed]);
+            await page.waitForFunction(() => document.querySelectorAll("#stored a[download^='SAVEDATA']").length === 2);
+            shown = await toolText(page);
+            assert.equal(shown.error, false);
+            assert.equal(shown.text.trim(), yes.out.toString().trim());
+            for (const name of ["SAVEDATA.ZV", "SAVEDATA.ZV.bak"])
+                assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))), `${name} as the import stores it`);
+
+            // Compared with the demo as it was: the command line's diff lines.
+            const other = b.scratchDir();
+            fs.copyFileSync(path.join(demo, "SAVEDATA.ZV"), path.join(other, "SAVEDATA.ZV"));
+            const d = zvedit(path.dirname(native), ["diff", path.basename(native), path.relative(path.dirname(native), other), "--slot", "0"]);
+            assert.equal(d.status, 1);
+            await chooseTool(page, "#diff-input", [path.join(other, "SAVEDATA.ZV")]);
+            await page.waitForFunction(() => /99/.test(document.querySelector("#tool-out pre")?.textContent || ""));
+            shown = await toolText(page);
+            const strip = t => t.trim().split("\n").map(l => l.replace(/^[^:]*SAVEDATA\.ZV/, "SAVE"));
+            assert.deepEqual(strip(shown.text), strip(d.out.toString()));
             assert.deepEqual(errors, []);
             await page.close();
         });
