@@ -603,6 +603,10 @@
     fitCanvas();
     clearScreen();
     // Kept for offline use, where there is a service worker (not from file://).
-    if ("serviceWorker" in navigator && location.protocol.startsWith("http"))
-        navigator.serviceWorker.register("sw.js").catch(() => {});
+    // Registered once the page has loaded, so that its copies do not compete with the load.
+    if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+        const register = () => navigator.serviceWorker.register("sw.js").catch(() => {});
+        if (document.readyState === "complete") register();
+        else window.addEventListener("load", register, { once: true });
+    }
 })();
