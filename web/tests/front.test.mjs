@@ -366,6 +366,43 @@ for (const kind of b.BROWSERS) {
             await page.close();
         });
 
+
+        test("the screen's text mirrored off-screen, and the key card following the screen in view", async () => {
+            const { page, errors } = await openPage({ width: 390, height: 844, touch: true });
+            await page.click("#open-demo");
+            await b.settle(page, 1);
+            const STEPS = [
+                { keys: "", card: "slot", text: "変更するセーブデータの番号は？" },
+                { keys: "0", card: "kind", text: "3. 武将情報の変更" },
+                { keys: "3", card: "records", text: "ZORVAN　セーブデータエディター" },
+                { keys: "Esc Esc", card: "store", text: "格納しますか？　（ｙ／ｎ）" },
+            ];
+            let frames = 1;
+            for (const step of STEPS) {
+                if (step.keys) frames = await typeScript(page, step.keys, frames);
+                const got = await page.evaluate(() => {
+                    const t = document.getElementById("screen-text");
+                    const r = t.getBoundingClientRect();
+                    return { text: t.textContent, lines: t.textContent.split("\n").length, width: r.width,
+                        card: document.getElementById("keycard-body").dataset.card,
+                        select: getComputedStyle(t).userSelect };
+                });
+                assert.ok(got.text.includes(step.text), `the mirrored text holds ${step.text}`);
+                assert.equal(got.lines, 25);
+                assert.ok(got.width <= 1, "off-screen");
+                assert.notEqual(got.select, "none");
+                assert.equal(got.card, step.card);
+            }
+            // On a phone the card is one tap away.
+            assert.equal(await page.$eval("#keycard", d => d.open), false);
+            await page.tap("#keycard summary");
+            assert.equal(await page.$eval("#keycard", d => d.open), true);
+            const rect = await page.$eval("#keycard-body", e => e.getBoundingClientRect().height);
+            assert.ok(rect > 100, "the card shows its keys and colours");
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
         test("an image with two folders: a list of them, the one clicked opened and stored", { skip: !haveMtools && "mtools is not installed" }, async () => {
             const { dir, image } = floppyWithFolders(["/ZORVAN", "/COPY"]);
             const listed = b.referenceRun(copyFolder(dir), "Esc", ["game.img"]);
