@@ -152,6 +152,7 @@ for (const kind of b.BROWSERS) {
                     keys: document.getElementById("keyrow").offsetParent !== null,
                     keysRect: document.getElementById("keyrow").getBoundingClientRect().toJSON(),
                     card: document.getElementById("keycard").open,
+                    cardRect: document.getElementById("keycard").getBoundingClientRect().toJSON(),
                     rendering: getComputedStyle(document.getElementById("screen")).imageRendering }));
                 const { rect } = got;
                 assert.equal(got.scrolled, 0);
@@ -166,6 +167,8 @@ for (const kind of b.BROWSERS) {
                 if (touch)
                     assert.ok(got.keysRect.bottom <= got.view[1] && got.keysRect.right <= got.view[0], "the keys in view too");
                 assert.equal(got.card, view.layout === "beside", "the key card open beside the screen, one tap away else");
+                if (view.layout === "beside")
+                    assert.ok(got.cardRect.bottom <= got.view[1] && got.cardRect.right <= got.view[0], "the whole key card in view");
                 const shot = b.decodePng(Buffer.from(await page.screenshot()));
                 expectShotMatches(shot, rect, got.state.scale, reference.frames[2]);
                 assert.deepEqual(errors, []);
