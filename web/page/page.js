@@ -315,8 +315,9 @@
         }
         if (status !== 0) for (const p of messages.querySelectorAll("p.program")) p.classList.add("failed");
         $("end-text").textContent = status === 0
-            ? "You left the slot menu with ESC. Whatever you stored is in the files (or offered above to download)."
+            ? `You left the slot menu with ESC. Whatever you stored is in the ${s.demo ? "demo's files, offered to download" : "files (or offered to download)"}.`
             : "The editor could not open these files; the line above says why.";
+        $("open-again").textContent = s.demo ? "Open the demo save again" : "Open the same files again";
         $("end").hidden = false;
         s.writing.then(() => setView("end"));
         setView("end");
