@@ -348,7 +348,7 @@
         document.title = demo ? "zvedit (demo save)" : "zvedit: a save editor for ZORVAN";
         setView("run");
         clearScreen();
-        const s = { entries, demo, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
+        const s = { entries, demo, path: options.path || null, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
             writing: Promise.resolve(), module: null, frame: null, offered: new Set(), removedTold: new Set() };
         session = s;
         try {
@@ -417,8 +417,10 @@
     // The files as they are now: the program's copies (what it stored), not the ones it removed.
     function currentPlace() {
         const fs = session.module.FS;
-        return session.entries.map(e => ({ name: e.name, bytes: programCopy(fs, e.name) }))
+        const place = session.entries.map(e => ({ name: e.name, bytes: programCopy(fs, e.name) }))
             .filter(f => f.bytes !== null);
+        if (session.path) place.path = session.path; // the folder picked in an image
+        return place;
     }
 
     function toolSlot() {

@@ -433,6 +433,13 @@ for (const kind of b.BROWSERS) {
             for (const name of ["game.img", "game.img.SAVEDATA.ZV.bak"])
                 assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))),
                     `the download of ${name} holds the terminal program's bytes`);
+            // An export of the folder picked, as `zvedit export IMAGE PATH` writes it.
+            await page.click("#export-go");
+            await page.waitForFunction(() => [...document.querySelectorAll("#stored a")].some(a => a.download.endsWith(".csv")));
+            const out = path.join(b.scratchDir(), "out.csv");
+            const run = spawnSync(b.tool("zvedit"), ["export", "game.img", "/COPY", "--slot", "0", "--table", "generals", "-o", out], { cwd: native });
+            assert.equal(run.status, 0, run.stderr.toString());
+            assert.ok((await b.linkBytes(page, "slot0-generals.csv")).equals(fs.readFileSync(out)));
             assert.deepEqual(errors, []);
             await page.close();
         });
