@@ -40,6 +40,17 @@ bool write_file(const char* path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+// The values as C++ initialisers, each written with `format`, a few a line.
+template <typename T>
+void append_values(std::string& out, const T* values, size_t count, const char* format) {
+    char value[16];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(value, sizeof value, format, static_cast<unsigned>(values[i]));
+        out += value;
+        if (i % VALUES_A_LINE == VALUES_A_LINE - 1 || i + 1 == count) out += "\n";
+    }
+}
+
 int write_jis_table(const char* path) {
     con::JisTable table = con::jis_table_from_iconv();
     if (table[con::jis_table_index(PROBE_ROW, 0)] != PROBE_CHAR) {
@@ -50,13 +61,7 @@ int write_jis_table(const char* path) {
                       "#include \"console/jis_table.h\"\n\nnamespace con {\n\n"
                       "const JisTable& built_jis_table() {\n"
                       "    static const JisTable table = {\n";
-    char value[16];
-    for (size_t i = 0; i < table.size(); ++i) {
-        std::snprintf(value, sizeof value, "0x%04X,", static_cast<unsigned>(table[i]));
-        out += i % VALUES_A_LINE == 0 ? "        " : " ";
-        out += value;
-        if (i % VALUES_A_LINE == VALUES_A_LINE - 1 || i + 1 == table.size()) out += "\n";
-    }
+    append_values(out, table.data(), table.size(), "0x%04X, ");
     out += "    };\n    return table;\n}\n\n} // namespace con\n";
     if (write_file(path, out)) return 0;
     std::fprintf(stderr, "zvwebgen: cannot write %s\n", path);
@@ -110,12 +115,7 @@ std::string utf8_of(char32_t cp) {
 
 void add_array(std::string& out, const char* name, const uint16_t* values, size_t count) {
     out += std::string("    static const uint16_t ") + name + "[] = {\n";
-    char value[16];
-    for (size_t i = 0; i < count; ++i) {
-        std::snprintf(value, sizeof value, "0x%X,", static_cast<unsigned>(values[i]));
-        out += value;
-        if (i % (VALUES_A_LINE * 2) == VALUES_A_LINE * 2 - 1) out += "\n";
-    }
+    append_values(out, values, count, "0x%X, ");
     out += "};\n";
 }
 
@@ -180,13 +180,8 @@ std::string glyph_source(const std::vector<uint8_t>& pack) {
                       "// UNIFONT-LICENSE.txt beside the page).\n"
                       "#include \"web/start.h\"\n\nnamespace web {\n\n"
                       "namespace {\nconst uint8_t PACK[] = {\n";
-    char value[8];
-    for (size_t i = 0; i < pack.size(); ++i) {
-        std::snprintf(value, sizeof value, "%u,", static_cast<unsigned>(pack[i]));
-        out += value;
-        if (i % (VALUES_A_LINE * 2) == VALUES_A_LINE * 2 - 1) out += "\n";
-    }
-    out += "\n};\n} // namespace\n\n"
+    append_values(out, pack.data(), pack.size(), "%u, ");
+    out += "};\n} // namespace\n\n"
            "GlyphPackBytes built_glyph_pack() {\n    return {PACK, sizeof PACK};\n}\n\n"
            "} // namespace web\n";
     return out;
