@@ -90,18 +90,31 @@ FramePainter::FramePainter(const pix::Unifont& font)
         uint8_t bytes[sizeof(uint32_t)] = {rgb.r, rgb.g, rgb.b, OPAQUE};
         std::memcpy(&palette_[c], bytes, sizeof bytes);
     }
+    for (int fg = 0; fg < pix::COLOURS; ++fg)
+        for (int byte = 0; byte < ROW_PATTERNS; ++byte)
+            for (int x = 0; x < pix::CELL_W; ++x)
+                row_dots_[fg][byte][x] =
+                    palette_[(byte & (LEFT_DOT >> x)) ? fg : pix::COLOUR_BLACK];
 }
 
-void FramePainter::draw_cell(const con::Screen& s, int line, int col) {
-    for (bool blink_on : {true, false}) {
-        pix::CellPaint cell = pix::paint_cell(s, font_, blink_on, line, col);
-        uint32_t* frame = (blink_on ? visible_ : hidden_)->data();
-        for (int r = 0; r < pix::CELL_H; ++r) {
-            uint32_t* dot = frame + (line * pix::CELL_H + r) * pix::DOTS_W + col * pix::CELL_W;
-            for (int x = 0; x < pix::CELL_W; ++x)
-                dot[x] = palette_[(cell.rows[r] & (LEFT_DOT >> x)) ? cell.fg : cell.bg];
+void FramePainter::put_rows(RgbaFrame& frame, int line, int col, const pix::CellPaint& cell) {
+    uint32_t* dot = frame.data() + line * pix::CELL_H * pix::DOTS_W + col * pix::CELL_W;
+    for (int r = 0; r < pix::CELL_H; ++r, dot += pix::DOTS_W) {
+        if (cell.bg == pix::COLOUR_BLACK) {
+            std::memcpy(dot, row_dots_[cell.fg][cell.rows[r]].data(), sizeof(RowDots));
+            continue;
         }
+        for (int x = 0; x < pix::CELL_W; ++x)
+            dot[x] = palette_[(cell.rows[r] & (LEFT_DOT >> x)) ? cell.fg : cell.bg];
     }
+}
+
+// A cell that does not blink looks the same in both phases: it is drawn once.
+void FramePainter::draw_cell(const con::Screen& s, int line, int col) {
+    pix::CellPaint shown = pix::paint_cell(s, font_, true, line, col);
+    put_rows(*visible_, line, col, shown);
+    put_rows(*hidden_, line, col,
+             pix::cell_blinks(s, line, col) ? pix::paint_cell(s, font_, false, line, col) : shown);
 }
 
 const Rects& FramePainter::update(const con::Screen& s) {

@@ -56,6 +56,10 @@ class FramePainter {
     const Rects& blinking() const { return blinking_; }
 
   private:
+    static constexpr int ROW_PATTERNS = 256;
+    using RowDots = std::array<uint32_t, pix::CELL_W>;
+
+    void put_rows(RgbaFrame& frame, int line, int col, const pix::CellPaint& cell);
     void draw_cell(const con::Screen& s, int line, int col);
 
     const pix::Unifont& font_;
@@ -63,6 +67,8 @@ class FramePainter {
     std::unique_ptr<RgbaFrame> hidden_;  // and hidden
     std::unique_ptr<con::Screen> shown_; // the screen as drawn last; none before the first
     std::array<uint32_t, pix::COLOURS> palette_{};
+    // The dots of a row of a cell on black, by colour and the row's byte.
+    std::array<std::array<RowDots, ROW_PATTERNS>, pix::COLOURS> row_dots_{};
     Rects changed_;
     Rects blinking_;
 };

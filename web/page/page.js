@@ -38,7 +38,8 @@
         keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0, layout: null, scale: 0,
     };
     // showPhase paints the frame in one blink phase until the next phase change (tests see both).
-    window.zvPage = { state, openHandles, openDemo, showPhase: phase => paint(phase) };
+    window.zvPage = { state, openHandles, openDemo, showPhase: phase => paint(phase),
+        module: () => session && session.module };
 
     // The editor's run on one set of files: its module, the files, keys not yet taken, the
     // resolver of its key wait, its frame, when the key being answered came.
