@@ -141,6 +141,12 @@ for (const kind of b.BROWSERS) {
                 const script = "0 3";
                 const reference = b.referenceRun(copyFolder(demo), `${script} Esc Esc`);
                 const { page, errors, touch } = await openPage(view);
+                const inView = sel => page.$$eval(sel, (l, w, h) => l.filter(e => e.offsetParent !== null).map(e => {
+                    const r = e.getBoundingClientRect();
+                    return { id: e.id, inside: r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h };
+                }), view.width, view.height);
+                for (const way of await inView("#start button"))
+                    assert.ok(way.inside, `${way.id} in view on the first screen`);
                 await b.giveFiles(page, demoPaths(demo));
                 await b.settle(page, 1);
                 await typeScript(page, script, 1);
@@ -171,6 +177,14 @@ for (const kind of b.BROWSERS) {
                     assert.ok(got.cardRect.bottom <= got.view[1] && got.cardRect.right <= got.view[0], "the whole key card in view");
                 const shot = b.decodePng(Buffer.from(await page.screenshot()));
                 expectShotMatches(shot, rect, got.state.scale, reference.frames[2]);
+                // The end, its choices in view.
+                await page.focus("#screen");
+                await typeScript(page, "Esc Esc n", 3);
+                await b.pressKey(page, b.parseScript("Esc")[0]);
+                await page.waitForSelector("#end:not([hidden])");
+                const end = await inView("#end button");
+                assert.equal(end.length, 2);
+                for (const choice of end) assert.ok(choice.inside, `${choice.id} in view at the end`);
                 assert.deepEqual(errors, []);
                 await page.close();
             });
