@@ -391,8 +391,15 @@ for (const kind of b.BROWSERS) {
             const STEPS = [
                 { keys: "", card: "slot", text: "変更するセーブデータの番号は？" },
                 { keys: "0", card: "kind", text: "3. 武将情報の変更" },
-                { keys: "3", card: "records", text: "ZORVAN　セーブデータエディター" },
-                { keys: "Esc Esc", card: "store", text: "格納しますか？　（ｙ／ｎ）" },
+                { keys: "3", card: "list", text: "ZORVAN　セーブデータエディター" },
+                { keys: "Return", card: "edit", text: "武力" },
+                { keys: "Esc Esc 1", card: "list", text: "都市" },
+                { keys: "Return", card: "edit", text: "太守" },
+                { keys: "Esc Esc 2", card: "list", text: "参  謀" },
+                { keys: "Return", card: "edit", text: "名前(ｶﾅ)" },
+                { keys: "Esc Esc 4", card: "list", text: "ア イ テ ム" },
+                { keys: "Return", card: "owner", text: "新しい所有者" },
+                { keys: "Esc Esc Esc", card: "store", text: "格納しますか？　（ｙ／ｎ）" },
             ];
             let frames = 1;
             for (const step of STEPS) {
