@@ -454,6 +454,13 @@ for (const kind of b.BROWSERS) {
             for (const name of ["game.img", "game.img.SAVEDATA.ZV.bak"])
                 assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))),
                     `the download of ${name} holds the terminal program's bytes`);
+            // The same image again opens the folder picked, as it is now.
+            await page.click("#open-again");
+            await b.settle(page, 1);
+            const again = b.referenceRun(copyFolder(native), "Esc", ["game.img", "/COPY"]);
+            const first = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(first.dots, again.frames[0].visible), null);
+            assert.equal(await page.$eval("#folders", f => f.hidden), true);
             // An export of the folder picked, as `zvedit export IMAGE PATH` writes it.
             await page.click("#export-go");
             await page.waitForFunction(() => [...document.querySelectorAll("#stored a")].some(a => a.download.endsWith(".csv")));
