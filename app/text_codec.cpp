@@ -13,6 +13,8 @@ namespace tio {
 namespace {
 
 constexpr const char* SJIS_CHARSET = "CP932";
+constexpr const char* SJIS_PLAIN_CHARSET =
+    "SHIFT_JIS"; // where iconv has no CP932 (the page's C library)
 constexpr const char* UTF8_CHARSET = "UTF-8";
 constexpr uint8_t ASCII_FIRST = 0x20, ASCII_LAST = 0x7E;
 constexpr char ESCAPE_OPEN = '{';
@@ -58,12 +60,14 @@ class Converter {
 };
 
 Converter& from_sjis() {
-    static Converter c(UTF8_CHARSET, SJIS_CHARSET);
-    return c;
+    static Converter cp932(UTF8_CHARSET, SJIS_CHARSET);
+    static Converter plain(UTF8_CHARSET, SJIS_PLAIN_CHARSET);
+    return cp932.ok() ? cp932 : plain;
 }
 Converter& to_sjis() {
-    static Converter c(SJIS_CHARSET, UTF8_CHARSET);
-    return c;
+    static Converter cp932(SJIS_CHARSET, UTF8_CHARSET);
+    static Converter plain(SJIS_PLAIN_CHARSET, UTF8_CHARSET);
+    return cp932.ok() ? cp932 : plain;
 }
 
 // The font record shown for a user-defined character, or -1.

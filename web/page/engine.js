@@ -233,13 +233,19 @@
         return folder ? [folder.replace(/\/$/, "")] : [];
     }
 
+    // The PLACE words and, for an image with several folders, the folder picked (`place.path`).
+    function placeAndPath(place) {
+        const words = placeWords(place);
+        return words.length > 0 && place.path ? [...words, place.path] : words;
+    }
+
     function inFolder(files, folder) {
         return files.map(f => ({ name: `${folder}${f.name}`, bytes: f.bytes }));
     }
 
     async function exportSlot(place, { slot, format = "csv", table }) {
         const OUT = "zvedit-export.out"; // beside the files; no game file has this name
-        const args = ["export", ...placeWords(place), "--slot", slot, "--format", format];
+        const args = ["export", ...placeAndPath(place), "--slot", slot, "--format", format];
         if (table) args.push("--table", table);
         args.push("-o", OUT);
         const r = await command(args, place);
@@ -249,7 +255,7 @@
     // The import's file goes in a folder of its own, so that its name cannot be a game file's.
     async function importFile(place, { slot, name, bytes }) {
         const input = `import/${name}`;
-        const args = ["import", ...placeWords(place), "--slot", slot];
+        const args = ["import", ...placeAndPath(place), "--slot", slot];
         args.push(...(placeWords(place).length > 0 ? ["--", input] : [input]));
         const r = await command(args, [...place, { name: input, bytes }]);
         const given = new Map(place.map(f => [f.name, f.bytes]));
