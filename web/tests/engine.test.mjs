@@ -22,8 +22,11 @@ after(async () => {
     server?.close();
 });
 
+// A page of its own context when the program's fetch is to fail: no service worker of an
+// earlier page answers for the network there.
 async function openPage(url = server.url, { blockWasm = false } = {}) {
-    const page = await browser.newPage();
+    const context = blockWasm ? await browser.createBrowserContext() : browser.defaultBrowserContext();
+    const page = await context.newPage();
     const errors = [];
     page.on("pageerror", e => errors.push(e.message));
     const requests = [];
