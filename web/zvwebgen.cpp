@@ -26,6 +26,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_FAILED = 1;
+constexpr int VALUES_A_LINE = 8;
 
 bool write_file(const char* path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
