@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -491,6 +492,14 @@ TEST(Cli, TheProgramDispatchesItsCommands) {
         EXPECT_EQ(text_of(f.dir.file("out")), help);
         EXPECT_EQ(status_of(std::string("help ") + command), cli::CLI_DONE);
         EXPECT_EQ(text_of(f.dir.file("out")), help);
+    }
+    // Every help fits the 80 columns of the screen it tells of.
+    for (const char* command : {"", "export", "import", "diff", "check", "set", "restore"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(status_of(std::string(command) + " --help"), cli::CLI_DONE);
+        std::istringstream help(text_of(f.dir.file("out")));
+        for (std::string line; std::getline(help, line);)
+            EXPECT_LT(line.size(), 80u) << line;
     }
     EXPECT_EQ(status_of("help nothing"), cli::CLI_USAGE);
     EXPECT_EQ(text_of(f.dir.file("out")), "zvedit help: the commands are export, import, diff, "
