@@ -173,7 +173,18 @@ std::string place_name() {
     return folder == "." ? current_folder() : folder;
 }
 
+namespace {
+
+bool advice_shown = true;
+
+} // namespace
+
+void show_place_advice(bool shown) {
+    advice_shown = shown;
+}
+
 void print_advice(const std::string& text) {
+    if (!advice_shown) return;
     for (size_t at = 0; at < text.size();) {
         size_t end = at;
         while (end < text.size() && end - at < PIECE_BYTES)

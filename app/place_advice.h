@@ -22,5 +22,9 @@ std::string font_open_advice();
 // the folder's path (the current folder's in full).
 std::string place_name();
 
-// Print the text as the original lines are printed (dos_printf), in pieces its buffer holds.
+// Print the text as the original lines are printed (dos_printf), in pieces its buffer holds;
+// nothing once advice is turned off.
 void print_advice(const std::string& text);
+// The page has words of its own for files that are missing: it turns the advice off, which
+// speaks of folders and of commands to type.
+void show_place_advice(bool shown);
