@@ -451,15 +451,51 @@ TEST_F(Hostile, MemoryIsBoundedWhateverTheSavesSize) {
     EXPECT_LT(growth, MEMORY_BOUND_KIB);
 }
 
-// The command line after a store put back: it goes on (no crash with no front end), and the
-// line goes to standard error, not into the export on standard output.
-TEST_F(Hostile, CommandLineAfterAStorePutBackGoesOn) {
-    for (const char* command : {"export", "diff"}) {
-        SCOPED_TRACE(command);
+// The command line after a store cut short: a command that stores puts it back and goes on
+// (no crash with no front end), its line on standard error, not in what it prints; a command
+// that only reads leaves the journal and the save as they are and ends with its status.
+TEST_F(Hostile, CommandLineAfterAStoreCutShort) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // after the folder
+        int status;
+        const char* said;
+        bool put_back;
+    };
+    const Case cases[] = {
+        {"export reads",
+         {"export", "--slot", "0", "--table", "rulers"},
+         11,
+         "SAVEDATA.ZV: a store was interrupted or is running; SAVEDATA.ZV.journal is left for "
+         "the editor to put back; nothing was read\n",
+         false},
+        {"diff reads",
+         {"diff", "DIR"},
+         11,
+         "SAVEDATA.ZV: a store was interrupted or is running; SAVEDATA.ZV.journal is left for "
+         "the editor to put back; nothing was read\n",
+         false},
+        {"set stores",
+         {"set", "--slot", "0", "generals", "war=5", "--dry-run"},
+         0,
+         "zvedit: SAVEDATA.ZV: the last store was interrupted; the save is as it was before it\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Folder f;
         CutStore cut = cut_store(f);
         ASSERT_FALSE(cut.journal.empty());
+        const std::vector<uint8_t> torn = f.now();
         const std::string out = f.dir().file("out.txt"), err = f.dir().file("err.txt");
+        const std::string dir = f.dir().path();
+        std::vector<std::string> args = {"zvedit", c.args[0], dir};
+        for (size_t i = 1; i < c.args.size(); ++i)
+            args.push_back(c.args[i] == "DIR" ? dir : c.args[i]);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         std::fflush(nullptr);
         pid_t child = fork();
         if (child == 0) {
@@ -467,26 +503,20 @@ TEST_F(Hostile, CommandLineAfterAStorePutBackGoesOn) {
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
             dup2(e, 2);
-            const std::string dir = f.dir().path();
-            if (std::string(command) == "export")
-                execl(ZV_BINARY, "zvedit", "export", dir.c_str(), "--slot", "0", "--table",
-                      "rulers", nullptr);
-            else
-                execl(ZV_BINARY, "zvedit", "diff", dir.c_str(), dir.c_str(), nullptr);
+            execv(ZV_BINARY, argv.data());
             _exit(127);
         }
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
         std::vector<uint8_t> said = zvtest::read_file(err);
-        EXPECT_EQ(std::string(said.begin(), said.end()),
-                  "zvedit: SAVEDATA.ZV: the last store was interrupted; the save is as it was "
-                  "before it\n");
+        EXPECT_EQ(std::string(said.begin(), said.end()), c.said);
         std::vector<uint8_t> printed = zvtest::read_file(out);
         EXPECT_EQ(std::string(printed.begin(), printed.end()).find("interrupted"),
                   std::string::npos);
-        EXPECT_EQ(f.now(), f.before());
+        EXPECT_EQ(f.now(), c.put_back ? f.before() : torn);
+        EXPECT_EQ(fs::exists(f.journal()), !c.put_back);
     }
 }
 
