@@ -1,10 +1,11 @@
 // Unicode of every JIS code of rows and columns 0x21-0x7E: CP932 as iconv has it, with the
-// PC-98's half-width rows and its own line pieces. Natively it is made from iconv when first
-// used; the browser build, whose C library has no CP932, is given the same table as data
-// written at build time (web/zvwebgen).
+// PC-98's half-width rows and its own line pieces. Every build converts with the table written
+// at build time from iconv (console/jisgen), so no build needs iconv for it at run time.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace con {
 
@@ -19,11 +20,21 @@ constexpr int jis_table_index(int row, int col) {
 // The table the program converts with.
 const JisTable& jis_table();
 
-// The table as built from iconv (native builds only).
+// The table as built from iconv (console/jis_iconv.cpp: the generator and its test only).
 JisTable jis_table_from_iconv();
 
-// The table as data written at build time from jis_table_from_iconv (the browser build's
-// table; native builds hold it only to test that it agrees with iconv).
+// The table as data written at build time from jis_table_from_iconv.
 const JisTable& built_jis_table();
+
+// Unicode to Shift-JIS: every full-width character of a table, lowest Unicode first and, for
+// one Unicode, lowest Shift-JIS first, so that the standard rows win over NEC's duplicates.
+struct JisReverse {
+    char32_t cp;
+    uint16_t sjis;
+};
+std::vector<JisReverse> reverse_of(const JisTable& table);
+
+// reverse_of(built_jis_table()), written at build time with it.
+std::span<const JisReverse> built_reverse_table();
 
 } // namespace con

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/table_io.h"
 #include "cli_support.h"
 #include "edit_screen.h"
 #include "save/store_io.h"
@@ -58,18 +59,29 @@ TEST(CliImport, EachRangeIsRefusedAboveItsTop) {
         const char* table;
         const char* column;
         long max;
+        long step = 1; // the screen's smallest change
     };
     const Range ranges[] = {
-        {"generals", "war", 100},         {"generals", "intel", 100},
-        {"generals", "politics", 100},    {"generals", "charm", 100},
-        {"generals", "vigor", 100},       {"generals", "loyalty", 100},
-        {"generals", "training", 100},    {"generals", "morale", 100},
-        {"generals", "valor", 10000},     {"generals", "experience", 60000},
-        {"cities", "population", 30000},  {"cities", "reserve", 8000000},
-        {"cities", "support", 100},       {"cities", "develop_max", 999},
-        {"cities", "flood_control", 100}, {"cities", "commerce_max", 999},
-        {"cities", "defense", 999},       {"rulers", "fame", 1000},
-        {"rulers", "gold", 3000000},      {"rulers", "food", 3000000},
+        {"generals", "war", 100},
+        {"generals", "intel", 100},
+        {"generals", "politics", 100},
+        {"generals", "charm", 100},
+        {"generals", "vigor", 100},
+        {"generals", "loyalty", 100},
+        {"generals", "training", 100},
+        {"generals", "morale", 100},
+        {"generals", "valor", 10000},
+        {"generals", "experience", 60000},
+        {"cities", "population", 3000000, 100},
+        {"cities", "reserve", 8000000},
+        {"cities", "support", 100},
+        {"cities", "develop_max", 999},
+        {"cities", "flood_control", 100},
+        {"cities", "commerce_max", 999},
+        {"cities", "defense", 999},
+        {"rulers", "fame", 1000},
+        {"rulers", "gold", 3000000},
+        {"rulers", "food", 3000000},
     };
     Place p;
     for (const Range& r : ranges) {
@@ -82,12 +94,12 @@ TEST(CliImport, EachRangeIsRefusedAboveItsTop) {
         CliResult at_top = p.import({path});
         EXPECT_EQ(at_top.status, cli::CLI_DONE) << at_top.err;
         zvtest::write_file(p.save(), p.image);
-        sheet.cell(1, r.column) = std::to_string(r.max + 1);
+        sheet.cell(1, r.column) = std::to_string(r.max + r.step);
         zvtest::write_text(path, sheet.text());
         CliResult above = p.import({path});
         EXPECT_EQ(above.status, cli::CLI_REFUSED);
         EXPECT_EQ(zvtest::first_line(above.err), path + ":2: " + r.column + ": " +
-                                                     std::to_string(r.max + 1) + " is above " +
+                                                     std::to_string(r.max + r.step) + " is above " +
                                                      std::to_string(r.max));
         EXPECT_EQ(zvtest::read_file(p.save()), p.image);
     }
@@ -177,7 +189,15 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
          }},
         {"a negative number", "generals",
          [](Sheet& s, const std::string&, Place&) {
-             return set(s, "loyalty", "-1") + "'-1' is not a whole number";
+             return set(s, "loyalty", "-1") + "-1 is below 0";
+         }},
+        {"a negative number where the floor is another field", "cities",
+         [](Sheet& s, const std::string&, Place&) {
+             return set(s, "develop_max", "-5") + "-5 is below develop " + s.get(1, "develop");
+         }},
+        {"a fraction that is not zero", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             return set(s, "war", "80.5") + "'80.5' is not a whole number";
          }},
         {"a record number out of range", "generals",
          [](Sheet& s, const std::string&, Place&) {
@@ -199,6 +219,18 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
          [](Sheet& s, const std::string&, Place&) {
              std::string was = s.get(1, "name");
              return set(s, "name", "別人") + "cannot be changed (it is '" + was + "', not '別人')";
+         }},
+        {"a control byte in a name, shown as export spells it", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             std::string was = s.get(1, "name");
+             return set(s, "name", "\x1b[2J\x07") + "cannot be changed (it is '" + was +
+                    "', not '{x 1B}[2J{x 07}')";
+         }},
+        {"a 3 MB cell, quoted cut", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             std::string was = s.get(1, "name");
+             return set(s, "name", std::string(3'000'000, 'A')) + "cannot be changed (it is '" +
+                    was + "', not '" + std::string(60, 'A') + "...')";
          }},
         {"a changed soldier count", "generals",
          [](Sheet& s, const std::string&, Place&) {
@@ -227,11 +259,6 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
              s.repeat_record(1);
              return ":" + std::to_string(s.records() + 1) + ": number: general " +
                     std::to_string(s.number(1)) + " is given twice (first at " + path + ":2)";
-         }},
-        {"an unknown column", "generals",
-         [](Sheet& s, const std::string&, Place&) {
-             s.rename_column("war", "wars");
-             return std::string(":1: 'wars' is not a column of generals");
          }},
         {"no number column", "generals",
          [](Sheet& s, const std::string&, Place&) {
@@ -335,7 +362,13 @@ TEST(CliImport, BadJsonSaysWhereAndStoresNothing) {
              j["cities"][0]["defense"] = 10.5;
              return "";
          },
-         ": cities[0]: defense: 10.5 is not a whole number"},
+         ": cities[0]: defense: '10.5' is not a whole number"},
+        {"a negative number",
+         [](json& j) {
+             j["generals"][0]["war"] = -3;
+             return "";
+         },
+         ": generals[0]: war: -3 is below 0"},
         {"specials not a list",
          [](json& j) {
              j["generals"][0]["specials"] = "火計";
@@ -369,8 +402,10 @@ TEST(CliImport, BadJsonSaysWhereAndStoresNothing) {
          ": parse error at line 1, column 15: syntax error while parsing value - unexpected "
          "'}'; expected '[', '{', or a literal",
          cli::CLI_INPUT_MALFORMED},
-        {"a list at the top, which is taken for CSV", [](json&) { return " [1]"; },
-         ":1: the header is not that of any table", cli::CLI_INPUT_MALFORMED},
+        {"a list at the top", [](json&) { return " [1]"; },
+         ": the JSON is a list; an export's JSON is an object of tables, as {\"generals\": "
+         "[...]}",
+         cli::CLI_INPUT_MALFORMED},
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +447,37 @@ TEST(CliImport, ProblemsBeyondTwentyAreCounted) {
     EXPECT_EQ(lines[20], "... and 4 more problems");
     EXPECT_EQ(lines[21], "zvedit import: nothing was stored");
     EXPECT_EQ(zvtest::read_file(p.save()), p.image);
+}
+
+// The special abilities' picker takes six and refuses a seventh: six are stored, as named.
+TEST(CliImport, SixSpecialAbilitiesAreStored) {
+    const std::vector<std::string>& names = tio::name_set(tio::Source::specials).names;
+    ASSERT_GE(names.size(), 7u);
+    for (size_t count : {size_t{5}, size_t{6}}) {
+        SCOPED_TRACE(count);
+        Place p;
+        Sheet sheet(p.exported("generals"));
+        std::string cell;
+        uint32_t bits = 0;
+        for (size_t k = names.size() - count; k < names.size(); ++k) {
+            cell += (cell.empty() ? "" : " ") + names[k];
+            bits |= uint32_t{1} << k;
+        }
+        sheet.cell(1, "specials") = cell;
+        std::string path = p.dir.file("generals.csv");
+        zvtest::write_text(path, sheet.text());
+        CliResult r = p.import({path});
+        ASSERT_EQ(r.status, cli::CLI_DONE) << r.err;
+        EXPECT_EQ(r.out, "1 general changed\n");
+        size_t at = zvtest::in_file(SLOT, zvtest::snap_b1(sheet.number(1) - 1, B1_SPECIALS));
+        std::vector<uint8_t> after = zvtest::read_file(p.save());
+        uint32_t stored = get_u32(after.data() + at);
+        uint32_t named = 0;
+        for (size_t k = 0; k < names.size(); ++k)
+            named |= uint32_t{1} << k;
+        EXPECT_EQ(stored & named, bits);
+        EXPECT_EQ(Sheet(p.exported("generals")).get(1, "specials"), cell);
+    }
 }
 
 // One file's problem stops the import even when the others are right.

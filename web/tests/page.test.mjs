@@ -90,6 +90,10 @@ test("a session draws every frame as the window does and stores what the termina
     await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
 
     await b.giveFiles(page, [path.join(demo, "SAVEDATA.ZV"), path.join(demo, "FONT.ZV")]);
+    // With a keyboard the key row is folded away, one click to open.
+    assert.equal(await page.$eval("#keyrow", e => e.offsetParent === null), true, "the keys start folded");
+    await page.click("#keys-toggle");
+    assert.equal(await page.$eval("#keys-toggle", e => e.getAttribute("aria-expanded")), "true");
     let frame = 0;
     await b.settle(page, 1);
     await expectFrame(page, reference.frames[0], "the first frame");
@@ -250,8 +254,10 @@ for (const c of REFUSED) {
         const native = copyFolder(folder);
         const reference = b.referenceRun(native, "Esc");
         assert.equal(reference.status, 1);
-        const lines = reference.lines;
-        assert.equal(lines.length, 1, reference.stdout);
+        // The terminal's own line; the advice in plain words after it speaks of folders and
+        // commands, which the page tells in its own words.
+        const lines = reference.lines.slice(0, 1);
+        assert.ok(reference.lines.length <= 2, reference.stdout);
 
         const { page, errors } = await openPage();
         await b.giveFiles(page, fs.readdirSync(folder).map(n => path.join(folder, n)));
