@@ -245,7 +245,7 @@ TEST_F(PlaceAdvice, ThePlaceIsNamedForTheWindowTitle) {
         {at("game"), {}, fs::canonical(at("game")).string()},
         {".", {at("game")}, at("game")},
         {".", {at("game/SAVEDATA.ZV")}, at("game")},
-        {".", {image}, image + ": partition 1: /GAMES/ZORVAN"},
+        {".", {image}, image + ": 1:/GAMES/ZORVAN"},
     };
     for (const Case& c : cases) {
         const fs::path before = fs::current_path();
