@@ -1,11 +1,13 @@
 // Fuzz the store into the images the reader accepts: each input is a whole image, whose last
 // five bytes also choose the piece of the save stored (its place and length) and whether and
 // where the store fails, so that fuzz_image's seeds serve here unchanged. The
-// image is written to a file, its save opened and the piece stored, journaled, a third of the
-// inputs failing one write of the store. Checked with a FAT reader of this harness's own (the
-// disk bytes through the image's sector map, the rest read here): the save's clusters belong
-// to no other file or folder, no byte outside the save's own data clusters (indeed outside the
-// piece stored) changed, and the save reads back as stored, or as it was when the store failed.
+// image is written to a file, its save opened and the piece stored: journaled into one slot's
+// tables of a whole save, in place through the save's runs for the short saves of small
+// images; a third of the inputs failing one write of the store. Checked with a FAT reader of this
+// harness's own (the disk bytes through the image's sector map, the rest read here): the save's
+// clusters belong to no other file or folder, no byte outside the save's own data clusters (indeed
+// outside the piece stored) changed, and the save reads back as stored, or as it was when the store
+// failed.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -195,20 +197,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = image_path();
     check(write_image(path, image, image_size), "the image cannot be written");
     if (!open_save_in_image(path, found.runs, found.size, &error)) return 0;
-    // The piece: at most a few KiB of the save, its bytes the input's own turned over.
-    const uint64_t at = place % found.size;
+    // The piece: at most a few KiB, inside one slot's tables of a whole save (a store writes
+    // no other bytes); anywhere in a save too short for the slots (the small images the
+    // fuzzer grows), written in place through the save's runs without the journal.
+    const bool whole_save = found.size >= static_cast<uint64_t>(SAVE_FILE_SIZE);
+    const uint64_t inside = place % (whole_save ? SLOT_TABLES_SIZE : found.size);
+    const uint64_t at = whole_save ? static_cast<uint64_t>(slot_tables_offset(
+                                         static_cast<int8_t>(control / 3 % SLOT_COUNT))) +
+                                         inside
+                                   : inside;
+    const uint64_t room = whole_save ? SLOT_TABLES_SIZE - inside : found.size - inside;
     const size_t n = static_cast<size_t>(
-        std::min<uint64_t>({found.size - at, MAX_PIECE, uint64_t{length % MAX_PIECE} + 1}));
+        std::min<uint64_t>({room, MAX_PIECE, uint64_t{length % MAX_PIECE} + 1}));
     Bytes piece(n);
     for (size_t k = 0; k < n; ++k)
         piece[k] = static_cast<uint8_t>(image[(at + k) % image_size] ^ 0x5A ^ k);
-    failing_call = control % 3 == 0 ? control / 3 % 6 + 1 : 0;
+    failing_call = control % 3 == 0 ? control / 30 % 6 + 1 : 0;
     writes_seen = 0;
     store_backup = false;
-    store_calls = {fuzz_pwrite, fuzz_write, no_sync, REAL_STORE_CALLS.unlink,
-                   REAL_STORE_CALLS.rename};
+    StoreCalls calls = REAL_STORE_CALLS;
+    calls.pwrite = fuzz_pwrite;
+    calls.write = fuzz_write;
+    calls.fsync = no_sync;
+    store_calls = calls;
     StoreFailure why = StoreFailure::none;
-    const bool stored = journaled_store(save_medium(), at, piece.data(), piece.size(), &why);
+    bool stored = false;
+    if (whole_save) {
+        stored = journaled_store(save_medium(), at, piece.data(), piece.size(), &why);
+    } else {
+        stored = medium_write(save_medium(), at, piece.data(), piece.size());
+        why = stored ? StoreFailure::none : StoreFailure::rollback_failed; // torn: old or new
+    }
     const std::string journal = journal_path(save_medium());
     store_calls = REAL_STORE_CALLS;
     close_save();
