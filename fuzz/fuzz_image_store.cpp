@@ -1,13 +1,12 @@
-// Fuzz the store into the images the reader accepts: each input is a whole image, whose last
+// Fuzz the store into the images the reader accepts. Each input is a whole image, whose last
 // five bytes also choose the piece of the save stored (its place and length) and whether and
-// where the store fails, so that fuzz_image's seeds serve here unchanged. The
-// image is written to a file, its save opened and the piece stored: journaled into one slot's
-// tables of a whole save, in place through the save's runs for the short saves of small
-// images; a third of the inputs failing one write of the store. Checked with a FAT reader of this
-// harness's own (the disk bytes through the image's sector map, the rest read here): the save's
-// clusters belong to no other file or folder, no byte outside the save's own data clusters (indeed
-// outside the piece stored) changed, and the save reads back as stored, or as it was when the store
-// failed.
+// where the store fails, so that fuzz_image's seeds serve here unchanged. The image is written
+// to a file, its save opened and the piece stored: journaled into one slot's tables of a whole
+// save, in place through the save's runs for the short saves of small images; a third of the
+// inputs fail one write of the store. Checked with a FAT reader of this harness's own (disk
+// bytes through the image's sector map, the rest read here): the save's clusters belong to no
+// other file or folder, no byte outside the piece stored changed, and the save reads back as
+// stored, or as it was when the store failed.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
