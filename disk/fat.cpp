@@ -313,6 +313,11 @@ void FatVolume::follow(ChainWalk& w, uint64_t need, size_t copy) const {
     }
 }
 
+bool FatVolume::links_on(uint32_t v) const {
+    const uint32_t reserved_from = layout_.fat16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+    return v >= FIRST_CLUSTER && v <= layout_.last_cluster() && v < reserved_from;
+}
+
 std::string FatVolume::why_ended(const Entry& of, const ChainWalk& w) const {
     const std::string at = w.clusters.empty() ? "" : std::to_string(w.clusters.back());
     switch (w.end) {

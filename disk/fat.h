@@ -93,6 +93,8 @@ class FatVolume {
     ChainWalk walk_chain(uint32_t first, uint64_t need, size_t copy = 0) const;
     // The FAT entry of a cluster in a copy; false when its bytes cannot be read.
     bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
+    // A FAT entry that links to a cluster of the volume (not a mark, not out of range).
+    bool links_on(uint32_t value) const;
     // The chain's end as one line: "ends early at cluster 5, which links to a free cluster".
     std::string why_ended(const Entry& of, const ChainWalk& walk) const;
 

@@ -89,17 +89,22 @@ bool fail(std::string* error, const std::string& text) {
 
 } // namespace
 
+// Claims the chain's clusters for the entry, up to the first cluster already claimed: from
+// there on the chain is the one that claimed it, whose owner then shares with this one (so a
+// folder of entries into one long chain costs no more than the chain).
 void OwnerMap::claim(const FatVolume& fat, const Entry& e, uint32_t in) {
     if (e.first_cluster == 0) return;
     Owner o{e.at, in, e.first_cluster, {}, e.folder()};
     std::memcpy(o.name, e.name, DOS_NAME);
     owners_.push_back(o);
     const uint32_t id = static_cast<uint32_t>(owners_.size());
-    for (uint32_t c : fat.walk_chain(e.first_cluster, 0).clusters) {
-        if (first_[c] == 0)
-            first_[c] = id;
-        else
-            more_.push_back({c, id});
+    for (uint32_t c = e.first_cluster; fat.links_on(c);) {
+        if (first_[c] != 0) {
+            if (first_[c] != id) more_.push_back({c, id});
+            return;
+        }
+        first_[c] = id;
+        if (!fat.link(c, &c)) return;
     }
 }
 
