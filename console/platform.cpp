@@ -37,9 +37,13 @@ std::string find_entry(const char* name) {
 
 } // namespace
 
-void set_file_folder(const char* f) { folder() = f; }
+void set_file_folder(const char* f) {
+    folder() = f;
+}
 
-const char* file_folder() { return folder().c_str(); }
+const char* file_folder() {
+    return folder().c_str();
+}
 
 FILE* dos_fopen(const char* name, const char* mode) {
     std::string path = find_entry(name);
@@ -71,6 +75,10 @@ void dos_printf(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
+    if (!con::has_frontend()) {  // the command line: no screen to give back, and its
+        std::fputs(buf, stderr); // standard output may be an export's bytes
+        return;
+    }
     con::Frontend& f = con::frontend();
     f.restore();
     f.write_stdout(buf);

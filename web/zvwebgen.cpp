@@ -1,5 +1,4 @@
 // zvwebgen: the data the browser build is made with, written by the native build.
-//   zvwebgen jis-table OUT.cpp     the JIS to Unicode table, from iconv's CP932, as C++ source
 //   zvwebgen cp932-table OUT.cpp   CP932 both ways as iconv converts it, as C++ source
 //   zvwebgen glyphs HEX OUT.cpp    the glyphs of every character a cell can be drawn with, from
 //                                  GNU Unifont's .hex (plain or gzip), as a glyph pack in C++
@@ -18,7 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "console/jis_table.h"
 #include "console/utf8.h"
 #include "pixels/render.h"
 #include "pixels/unifont.h"
@@ -29,9 +27,6 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_FAILED = 1;
 constexpr int VALUES_A_LINE = 8;
-// A character CP932 surely holds: JIS 0x3021 is U+4E9C. Without it iconv has no CP932.
-constexpr int PROBE_ROW = 0x30 - con::JIS_FIRST;
-constexpr char32_t PROBE_CHAR = 0x4E9C;
 
 bool write_file(const char* path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -49,41 +44,6 @@ void append_values(std::string& out, const T* values, size_t count, const char* 
         out += value;
         if (i % VALUES_A_LINE == VALUES_A_LINE - 1 || i + 1 == count) out += "\n";
     }
-}
-
-int write_jis_table(const char* path) {
-    con::JisTable table = con::jis_table_from_iconv();
-    if (table[con::jis_table_index(PROBE_ROW, 0)] != PROBE_CHAR) {
-        std::fprintf(stderr, "zvwebgen: iconv cannot convert CP932\n");
-        return EXIT_FAILED;
-    }
-    std::string out = "// Written by zvwebgen from iconv's CP932 and the PC-98's own codes.\n"
-                      "#include \"console/jis_table.h\"\n\nnamespace con {\n\n"
-                      "const JisTable& built_jis_table() {\n"
-                      "    static const JisTable table = {\n";
-    append_values(out, table.data(), table.size(), "0x%04X, ");
-    out += "    };\n    return table;\n}\n\n} // namespace con\n";
-    if (write_file(path, out)) return 0;
-    std::fprintf(stderr, "zvwebgen: cannot write %s\n", path);
-    return EXIT_FAILED;
-}
-
-std::string base64(const std::string& bytes) {
-    static constexpr char DIGITS[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    constexpr int GROUP = 3;
-    constexpr int SEXTET = 6;
-    constexpr uint32_t SEXTET_MASK = 0x3F;
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += GROUP) {
-        size_t n = std::min<size_t>(GROUP, bytes.size() - i);
-        uint32_t v = 0;
-        for (size_t k = 0; k < GROUP; ++k)
-            v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
-        for (size_t k = 0; k <= GROUP; ++k)
-            out += k <= n ? DIGITS[(v >> (SEXTET * (GROUP - k))) & SEXTET_MASK] : '=';
-    }
-    return out;
 }
 
 // One conversion of `in` by iconv; true when all of it made `out`. `incomplete` tells an input
@@ -174,6 +134,24 @@ int write_cp932_table(const char* path) {
     return EXIT_FAILED;
 }
 
+std::string base64(const std::string& bytes) {
+    static constexpr char DIGITS[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr int GROUP = 3;
+    constexpr int SEXTET = 6;
+    constexpr uint32_t SEXTET_MASK = 0x3F;
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += GROUP) {
+        size_t n = std::min<size_t>(GROUP, bytes.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < GROUP; ++k)
+            v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
+        for (size_t k = 0; k <= GROUP; ++k)
+            out += k <= n ? DIGITS[(v >> (SEXTET * (GROUP - k))) & SEXTET_MASK] : '=';
+    }
+    return out;
+}
+
 // The pack as the bytes of built_glyph_pack (web/start.h).
 std::string glyph_source(const std::vector<uint8_t>& pack) {
     std::string out = "// Written by zvwebgen: the glyphs of GNU Unifont the page draws with (see\n"
@@ -220,13 +198,11 @@ int write_wasm_script(const char* wasm_path, const char* path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "jis-table") == 0) return write_jis_table(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "cp932-table") == 0) return write_cp932_table(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "glyphs") == 0) return write_glyphs(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "wasm-script") == 0)
         return write_wasm_script(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: zvwebgen jis-table OUT.cpp | zvwebgen cp932-table OUT.cpp | "
-                         "zvwebgen glyphs HEX OUT.cpp | "
+    std::fprintf(stderr, "usage: zvwebgen cp932-table OUT.cpp | zvwebgen glyphs HEX OUT.cpp | "
                          "zvwebgen wasm-script IN.wasm OUT.js\n");
     return EXIT_USAGE;
 }
