@@ -15,8 +15,6 @@ namespace tio {
 namespace {
 
 constexpr const char* SJIS_CHARSET = "CP932";
-constexpr const char* SJIS_PLAIN_CHARSET =
-    "SHIFT_JIS"; // where iconv has no CP932 (the page's C library)
 constexpr const char* UTF8_CHARSET = "UTF-8";
 constexpr uint8_t ASCII_FIRST = 0x20, ASCII_LAST = 0x7E;
 constexpr char ESCAPE_OPEN = '{';
@@ -62,14 +60,12 @@ class Converter {
 };
 
 Converter& from_sjis() {
-    static Converter cp932(UTF8_CHARSET, SJIS_CHARSET);
-    static Converter plain(UTF8_CHARSET, SJIS_PLAIN_CHARSET);
-    return cp932.ok() ? cp932 : plain;
+    static Converter c(UTF8_CHARSET, SJIS_CHARSET);
+    return c;
 }
 Converter& to_sjis() {
-    static Converter cp932(SJIS_CHARSET, UTF8_CHARSET);
-    static Converter plain(SJIS_PLAIN_CHARSET, UTF8_CHARSET);
-    return cp932.ok() ? cp932 : plain;
+    static Converter c(SJIS_CHARSET, UTF8_CHARSET);
+    return c;
 }
 
 // The font record shown for a user-defined character, or -1.
@@ -165,6 +161,27 @@ bool utf8_to_shift_jis(std::string_view utf8, std::string* out, size_t* bad_offs
 
 bool shift_jis_to_utf8(std::string_view sjis, std::string* out, size_t* bad_offset) {
     return from_sjis().convert(sjis, out, bad_offset);
+}
+
+std::string message_text(std::string_view utf8, size_t max_chars) {
+    constexpr uint8_t DEL = 0x7F, SPACE = 0x20, CONTINUATION_MASK = 0xC0, CONTINUATION = 0x80;
+    std::string out;
+    size_t chars = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        size_t n = 1;
+        while (at + n < utf8.size() &&
+               (static_cast<uint8_t>(utf8[at + n]) & CONTINUATION_MASK) == CONTINUATION)
+            ++n;
+        if (chars++ == max_chars) return out + "...";
+        std::string_view ch = utf8.substr(at, n);
+        auto first = static_cast<uint8_t>(ch[0]);
+        if ((n == 1 && (first < SPACE || first == DEL)) || is_control(ch))
+            append_hex(out, reinterpret_cast<const uint8_t*>(ch.data()), n);
+        else
+            out += ch;
+        at += n;
+    }
+    return out;
 }
 
 } // namespace tio

@@ -46,6 +46,24 @@ void append_values(std::string& out, const T* values, size_t count, const char* 
     }
 }
 
+std::string base64(const std::string& bytes) {
+    static constexpr char DIGITS[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr int GROUP = 3;
+    constexpr int SEXTET = 6;
+    constexpr uint32_t SEXTET_MASK = 0x3F;
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += GROUP) {
+        size_t n = std::min<size_t>(GROUP, bytes.size() - i);
+        uint32_t v = 0;
+        for (size_t k = 0; k < GROUP; ++k)
+            v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
+        for (size_t k = 0; k <= GROUP; ++k)
+            out += k <= n ? DIGITS[(v >> (SEXTET * (GROUP - k))) & SEXTET_MASK] : '=';
+    }
+    return out;
+}
+
 // One conversion of `in` by iconv; true when all of it made `out`. `incomplete` tells an input
 // cut short from an invalid one.
 bool iconv_once(iconv_t cd, const std::string& in, std::string* out, bool* incomplete) {
@@ -134,24 +152,6 @@ int write_cp932_table(const char* path) {
     return EXIT_FAILED;
 }
 
-std::string base64(const std::string& bytes) {
-    static constexpr char DIGITS[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    constexpr int GROUP = 3;
-    constexpr int SEXTET = 6;
-    constexpr uint32_t SEXTET_MASK = 0x3F;
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += GROUP) {
-        size_t n = std::min<size_t>(GROUP, bytes.size() - i);
-        uint32_t v = 0;
-        for (size_t k = 0; k < GROUP; ++k)
-            v = v << 8 | (k < n ? static_cast<uint8_t>(bytes[i + k]) : 0);
-        for (size_t k = 0; k <= GROUP; ++k)
-            out += k <= n ? DIGITS[(v >> (SEXTET * (GROUP - k))) & SEXTET_MASK] : '=';
-    }
-    return out;
-}
-
 // The pack as the bytes of built_glyph_pack (web/start.h).
 std::string glyph_source(const std::vector<uint8_t>& pack) {
     std::string out = "// Written by zvwebgen: the glyphs of GNU Unifont the page draws with (see\n"
@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "glyphs") == 0) return write_glyphs(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "wasm-script") == 0)
         return write_wasm_script(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: zvwebgen cp932-table OUT.cpp | zvwebgen glyphs HEX OUT.cpp | "
+    std::fprintf(stderr, "usage: zvwebgen cp932-table OUT.cpp | "
+                         "zvwebgen glyphs HEX OUT.cpp | "
                          "zvwebgen wasm-script IN.wasm OUT.js\n");
     return EXIT_USAGE;
 }

@@ -547,7 +547,7 @@
     });
     $("open-demo").addEventListener("click", () => openDemo().catch(e => note(e.message, "error")));
     $("open-again").addEventListener("click", async () => {
-        if (lastEntries) start(await againEntries(), { demo: lastEntries.demo });
+        if (lastEntries) start(await againEntries(), { demo: lastEntries.demo, path: session.path });
     });
     $("open-other").addEventListener("click", () => {
         setView("start");

@@ -32,6 +32,7 @@ async function openPage(url = server.url, { blockWasm = false } = {}) {
     const requests = [];
     page.on("request", r => requests.push(r.url()));
     if (blockWasm) {
+        await page.setBypassServiceWorker(true); // its kept copy would answer in the network's place
         await page.setRequestInterception(true);
         page.on("request", r => (r.url().endsWith(".wasm") ? r.abort() : r.continue()));
     }

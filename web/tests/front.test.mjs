@@ -141,6 +141,12 @@ for (const kind of b.BROWSERS) {
                 const script = "0 3";
                 const reference = b.referenceRun(copyFolder(demo), `${script} Esc Esc`);
                 const { page, errors, touch } = await openPage(view);
+                const inView = sel => page.$$eval(sel, (l, w, h) => l.filter(e => e.offsetParent !== null).map(e => {
+                    const r = e.getBoundingClientRect();
+                    return { id: e.id, inside: r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h };
+                }), view.width, view.height);
+                for (const way of await inView("#start button"))
+                    assert.ok(way.inside, `${way.id} in view on the first screen`);
                 await b.giveFiles(page, demoPaths(demo));
                 await b.settle(page, 1);
                 await typeScript(page, script, 1);
@@ -171,6 +177,14 @@ for (const kind of b.BROWSERS) {
                     assert.ok(got.cardRect.bottom <= got.view[1] && got.cardRect.right <= got.view[0], "the whole key card in view");
                 const shot = b.decodePng(Buffer.from(await page.screenshot()));
                 expectShotMatches(shot, rect, got.state.scale, reference.frames[2]);
+                // The end, its choices in view.
+                await page.focus("#screen");
+                await typeScript(page, "Esc Esc n", 3);
+                await b.pressKey(page, b.parseScript("Esc")[0]);
+                await page.waitForSelector("#end:not([hidden])");
+                const end = await inView("#end button");
+                assert.equal(end.length, 2);
+                for (const choice of end) assert.ok(choice.inside, `${choice.id} in view at the end`);
                 assert.deepEqual(errors, []);
                 await page.close();
             });
@@ -377,8 +391,15 @@ for (const kind of b.BROWSERS) {
             const STEPS = [
                 { keys: "", card: "slot", text: "変更するセーブデータの番号は？" },
                 { keys: "0", card: "kind", text: "3. 武将情報の変更" },
-                { keys: "3", card: "records", text: "ZORVAN　セーブデータエディター" },
-                { keys: "Esc Esc", card: "store", text: "格納しますか？　（ｙ／ｎ）" },
+                { keys: "3", card: "list", text: "ZORVAN　セーブデータエディター" },
+                { keys: "Return", card: "edit", text: "武力" },
+                { keys: "Esc Esc 1", card: "list", text: "都市" },
+                { keys: "Return", card: "edit", text: "太守" },
+                { keys: "Esc Esc 2", card: "list", text: "参  謀" },
+                { keys: "Return", card: "edit", text: "名前(ｶﾅ)" },
+                { keys: "Esc Esc 4", card: "list", text: "ア イ テ ム" },
+                { keys: "Return", card: "owner", text: "新しい所有者" },
+                { keys: "Esc Esc Esc", card: "store", text: "格納しますか？　（ｙ／ｎ）" },
             ];
             let frames = 1;
             for (const step of STEPS) {
@@ -433,6 +454,13 @@ for (const kind of b.BROWSERS) {
             for (const name of ["game.img", "game.img.SAVEDATA.ZV.bak"])
                 assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))),
                     `the download of ${name} holds the terminal program's bytes`);
+            // The same image again opens the folder picked, as it is now.
+            await page.click("#open-again");
+            await b.settle(page, 1);
+            const again = b.referenceRun(copyFolder(native), "Esc", ["game.img", "/COPY"]);
+            const first = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(first.dots, again.frames[0].visible), null);
+            assert.equal(await page.$eval("#folders", f => f.hidden), true);
             // An export of the folder picked, as `zvedit export IMAGE PATH` writes it.
             await page.click("#export-go");
             await page.waitForFunction(() => [...document.querySelectorAll("#stored a")].some(a => a.download.endsWith(".csv")));

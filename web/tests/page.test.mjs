@@ -288,8 +288,10 @@ for (const c of REFUSED) {
         const native = copyFolder(folder);
         const reference = b.referenceRun(native, "Esc");
         assert.equal(reference.status, 1);
-        const lines = reference.lines;
-        assert.equal(lines.length, 1, reference.stdout);
+        // The terminal's own line; the advice in plain words after it speaks of folders and
+        // commands, which the page tells in its own words.
+        const lines = reference.lines.slice(0, 1);
+        assert.ok(reference.lines.length <= 2, reference.stdout);
 
         const { page, errors } = await openPage();
         await b.giveFiles(page, fs.readdirSync(folder).map(n => path.join(folder, n)));
