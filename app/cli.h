@@ -10,6 +10,7 @@ namespace cli {
 // Exit statuses of the commands (the screens' own are in console/platform.h).
 constexpr int CLI_DONE = 0;              // done; diff: the slots are the same
 constexpr int CLI_DIFFERENT = 1;         // diff: the slots differ
+constexpr int CLI_FOUND = 1;             // check: values the screens could not give
 constexpr int CLI_USAGE = 10;            // the arguments are wrong
 constexpr int CLI_SAVE_UNUSABLE = 11;    // the save file is missing, too short or in use
 constexpr int CLI_SLOT_EMPTY = 12;       // the slot was never saved
@@ -26,11 +27,8 @@ constexpr long long INPUT_SIZE_MAX = 4LL * 1024 * 1024;
 // True when the word names one of the commands.
 bool is_command(std::string_view word);
 
-// The line that follows the editor's own usage, naming the commands.
-constexpr const char* USAGE_POINTER =
-    "The command line: zvedit export, zvedit import and zvedit diff write a slot's records\n"
-    "as CSV or JSON, store them back checked as the edit screens check them, and compare two\n"
-    "saves; `zvedit COMMAND --help` says more.\n";
+// What follows the editor's own usage: the commands and what each does.
+std::string commands_usage();
 
 struct Output {
     std::string out; // standard output

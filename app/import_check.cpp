@@ -56,16 +56,29 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+// A whole number in decimal, as a spreadsheet may write it: "80", or "80.0" with a zero
+// fraction.
 bool parse_number(const std::string& text, uint32_t* value) {
-    if (text.empty() || text.size() > NUMBER_DIGITS_MAX) return false;
+    size_t point = text.find('.');
+    std::string digits = text.substr(0, point);
+    if (point != std::string::npos &&
+        (point + 1 == text.size() || text.find_first_not_of('0', point + 1) != std::string::npos))
+        return false;
+    if (digits.empty() || digits.size() > NUMBER_DIGITS_MAX) return false;
     uint64_t v = 0;
-    for (char ch : text) {
+    for (char ch : digits) {
         if (ch < '0' || ch > '9') return false;
         v = v * 10 + static_cast<uint64_t>(ch - '0');
     }
     if (v > UINT32_MAX) return false;
     *value = static_cast<uint32_t>(v);
     return true;
+}
+
+// A negative whole number ("-5", "-5.0"): below every field's floor.
+bool negative_number(const std::string& text) {
+    uint32_t magnitude = 0;
+    return text.size() > 1 && text[0] == '-' && parse_number(text.substr(1), &magnitude);
 }
 
 // A link cell: empty for nobody, or a number.
@@ -145,9 +158,48 @@ bool same_cell(const Column& c, const std::string& given, const std::string& cur
     return parse_link(given, &a) && parse_link(current, &b) && a == b;
 }
 
+// A value as the screen shows it, in the column's stored units.
+uint64_t shown(const Column& c, uint32_t stored) {
+    return uint64_t{stored} * c.screen_factor;
+}
+
+std::string column_named_by(Kind kind, FieldRef f);
+
+// The lowest value a number field's entry gives, as the screen shows it: "0", or the linked
+// field's name and value.
+std::string floor_text(Kind kind, const Column& c, const Rule& rule, int index) {
+    const EditField* f = rule.field;
+    if (f == nullptr || f->min_from.table == Table::none) return "0";
+    return column_named_by(kind, f->min_from) + " " +
+           std::to_string(get_u16(field_addr(f->min_from, index)) * uint64_t{c.screen_factor});
+}
+
+// A number cell in the screen's units, turned into the field's stored units; false with what
+// it must be.
+bool stored_number(Kind kind, const Column& c, const Rule& rule, const std::string& text, int index,
+                   uint32_t* value, std::string* problem) {
+    bool parsed = rule.edit == Edit::owner ? parse_link(text, value) : parse_number(text, value);
+    if (!parsed && negative_number(text)) {
+        *problem = text + " is below " + floor_text(kind, c, rule, index);
+        return false;
+    }
+    if (!parsed) {
+        *problem = quoted(text) + " is not a whole number";
+        return false;
+    }
+    if (*value % c.screen_factor != 0) {
+        *problem = text + " is not a multiple of " + std::to_string(c.screen_factor) +
+                   ": the screen shows the " + c.name + " in steps of " +
+                   std::to_string(c.screen_factor);
+        return false;
+    }
+    *value /= c.screen_factor;
+    return true;
+}
+
 // The value a cell of a changeable column gives the field; false with a problem.
-bool new_value(const Column& c, const Rule& rule, const std::string& text, uint32_t old,
-               uint32_t* value, std::string* problem) {
+bool new_value(Kind kind, const Column& c, const Rule& rule, const std::string& text, int index,
+               uint32_t old, uint32_t* value, std::string* problem) {
     if (rule.edit == Edit::bit_set) {
         uint32_t bits = 0;
         std::string bad;
@@ -158,9 +210,7 @@ bool new_value(const Column& c, const Rule& rule, const std::string& text, uint3
         *value = (old & ~named_bits(c.source)) | bits; // bits the picker leaves alone stay
         return true;
     }
-    bool ok = rule.edit == Edit::owner ? parse_link(text, value) : parse_number(text, value);
-    if (!ok) *problem = quoted(text) + " is not a whole number";
-    return ok;
+    return stored_number(kind, c, rule, text, index, value, problem);
 }
 
 std::string column_named_by(Kind kind, FieldRef f) {
@@ -178,16 +228,19 @@ std::string check_number(Kind kind, const Change& ch, int index) {
     uint32_t lo = linked_min ? get_u16(field_addr(f.min_from, index)) : 0;
     uint32_t hi = linked_max ? get_u16(field_addr(f.max_from, index)) : f.max;
     uint32_t v = ch.new_value;
+    const Column& c = *ch.column;
     // The routines step a value that was already outside its bounds back towards them.
     if (v > std::max(hi, ch.old_value)) {
         std::string bound = linked_max ? column_named_by(kind, f.max_from) + " " : "";
-        std::string msg = std::to_string(v) + " is above " + bound + std::to_string(hi);
-        if (ch.old_value > hi) msg += " and above " + std::to_string(ch.old_value) + ", its value";
+        std::string msg =
+            std::to_string(shown(c, v)) + " is above " + bound + std::to_string(shown(c, hi));
+        if (ch.old_value > hi)
+            msg += " and above " + std::to_string(shown(c, ch.old_value)) + ", its value";
         return msg;
     }
     if (v < std::min(lo, ch.old_value))
-        return std::to_string(v) + " is below " + column_named_by(kind, f.min_from) + " " +
-               std::to_string(lo);
+        return std::to_string(shown(c, v)) + " is below " + column_named_by(kind, f.min_from) +
+               " " + std::to_string(shown(c, lo));
     return "";
 }
 
@@ -285,7 +338,7 @@ void Importer::add(const InputRecord& r) {
         }
         uint32_t old = field_value(c, index), v = 0;
         std::string problem;
-        if (!new_value(c, rule, cell.text, old, &v, &problem))
+        if (!new_value(r.kind, c, rule, cell.text, index, old, &v, &problem))
             add_problem(r.where, std::string(c.name) + ": " + problem);
         else if (v != old)
             changes.push_back({&c, rule, old, v});

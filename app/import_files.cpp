@@ -181,11 +181,12 @@ bool json_cell_text(const Column& c, const Json& v, std::string* text, std::stri
         }
         [[fallthrough]];
     case tio::CellType::number:
-        if (!v.is_number_unsigned()) {
+        // As the text a CSV cell would give: the checks tell a fraction or a sign.
+        if (!v.is_number()) {
             *problem = v.dump() + " is not a whole number";
             return false;
         }
-        *text = std::to_string(v.get<uint64_t>());
+        *text = v.dump();
         return true;
     case tio::CellType::names:
         if (!v.is_array()) {

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/place_advice.h"
 #include "app/save_open.h"
 #include "console/conio.h"
 #include "console/platform.h"
@@ -27,6 +28,7 @@ void report_open_fault(const SaveOpening& r) {
         break;
     case SaveOpenFault::cannot_open:
         dos_printf(SJ("\n%s fopen失敗\n"), save_file);
+        print_advice(save_open_advice());
         break;
     case SaveOpenFault::in_use:
         dos_printf("\n%s is in use by another editor; nothing was written to it\n", save_file);
@@ -72,12 +74,18 @@ void zv_main() {
         dos_exit(EXIT_STARTUP_FAILURE);
     }
     font_from_place();
-    set_font();
+    SaveStatus font = set_font();
+    if (!font) {
+        dos_printf("%s", font.line.c_str());
+        if (!place_in_use().in_image) print_advice(font_open_advice());
+        dos_exit(EXIT_STARTUP_FAILURE);
+    }
     SaveOpening opening = open_save_file();
     if (opening.fault != SaveOpenFault::none) {
         report_open_fault(opening);
         shut_down(held_0500, EXIT_STARTUP_FAILURE);
     }
+    if (!opening.notice.empty()) dos_printf("%s", opening.notice.c_str());
     clrscr();
     gotoxy(TITLE_X, TITLE_Y);
     cputs(SJ("ZORVAN　セーブデータエディター  Ver1.01          by NOLV"));

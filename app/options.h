@@ -5,7 +5,8 @@
 
 struct Options {
     bool backup = true;                // --no-backup turns the first store's backup off
-    bool help = false;                 // --help: the usage is shown, nothing is opened
+    bool help = false;                 // --help, -h: the usage is shown, nothing is opened
+    bool version = false;              // --version: the version is shown, nothing is opened
     std::vector<std::string> operands; // the arguments that are not options, in order
 };
 

@@ -7,25 +7,27 @@
 
 namespace {
 
-SaveOpenFault open_plain_save(std::string* error) {
-    save = dos_fopen(save_file, "rb+");
+SaveOpenFault open_plain_save(OpenMode mode, std::string* error) {
+    const bool edit = mode == OpenMode::edit;
+    save = dos_fopen(save_file, edit ? "rb+" : "rb");
     if (save == nullptr) return SaveOpenFault::cannot_open;
     // One editor at a time: a second one would store over the first one's stores.
-    if (!lock_save()) return SaveOpenFault::in_use;
-    if (!use_plain_save(error)) return SaveOpenFault::medium;
+    if (edit && !lock_save()) return SaveOpenFault::in_use;
+    if (!use_plain_save(error, mode)) return SaveOpenFault::medium;
     return SaveOpenFault::none;
 }
 
 } // namespace
 
-SaveOpening open_save_file() {
+SaveOpening open_save_file(OpenMode mode) {
     SaveOpening r;
     if (place_in_use().in_image)
-        r.fault = open_place_save(&r.error) ? SaveOpenFault::none : SaveOpenFault::medium;
+        r.fault = open_place_save(&r.error, mode) ? SaveOpenFault::none : SaveOpenFault::medium;
     else
-        r.fault = open_plain_save(&r.error);
+        r.fault = open_plain_save(mode, &r.error);
     if (r.fault == SaveOpenFault::none) {
         r.size = save_medium().size;
+        r.notice = save_medium().notice;
         // A store would write tables into a file that is not laid out for them.
         if (r.size < SAVE_FILE_SIZE) r.fault = SaveOpenFault::too_short;
     }

@@ -18,8 +18,11 @@ constexpr Column col(const char* name, Source source, Table table = Table::none,
 constexpr Column number_col() {
     return col("number", Source::number);
 }
-constexpr Column value(const char* name, Table table, uint8_t offset, uint8_t width) {
-    return col(name, Source::value, table, offset, width);
+constexpr Column value(const char* name, Table table, uint8_t offset, uint8_t width,
+                       uint8_t screen_factor = 1) {
+    Column c = col(name, Source::value, table, offset, width);
+    c.screen_factor = screen_factor;
+    return c;
 }
 
 // The columns of each table: the record's number, then its fields in the order of its edit
@@ -30,7 +33,7 @@ constexpr Column CITY_COLUMNS[] = {
     col("kana", Source::text, Table::c2, C2_KANA, C2_KANA_SIZE),
     col("governor", Source::general_link, Table::c1, C1_GOVERNOR),
     col("governor_name", Source::general_name, Table::c1, C1_GOVERNOR),
-    value("population", Table::c1, C1_POPULATION, U16_SIZE),
+    value("population", Table::c1, C1_POPULATION, U16_SIZE, POPULATION_SCREEN_FACTOR),
     value("reserve", Table::c1, C1_RESERVE, U32_SIZE),
     value("support", Table::c1, C1_SUPPORT, U8_SIZE),
     value("develop_max", Table::c2, C2_DEVELOP_MAX, U16_SIZE),
@@ -241,8 +244,9 @@ std::string cell_text(const Column& c, int index) {
     case Source::number:
         return std::to_string(index + 1);
     case Source::value:
+        return std::to_string(uint64_t{read_number(p, c.width)} * c.screen_factor);
     case Source::city_link:
-        return std::to_string(read_number(p, c.source == Source::value ? c.width : U8_SIZE));
+        return std::to_string(read_number(p, U8_SIZE));
     case Source::text:
         return text_of(p, c.width);
     case Source::formations:

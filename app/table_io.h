@@ -47,7 +47,11 @@ struct Column {
     Source source;
     FieldRef field;
     uint8_t width = 0;
+    uint8_t screen_factor = 1; // the edit screen shows the stored value times this
 };
+
+// The edit screens print "00" after the population's stored hundreds.
+constexpr uint8_t POPULATION_SCREEN_FACTOR = 100;
 
 std::span<const Column> columns(Kind kind);
 const Column* find_column(Kind kind, std::string_view name);

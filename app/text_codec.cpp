@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
+#include <optional>
+#include <unordered_map>
 
 #include "console/sjis.h"
 #include "console/utf8.h"
@@ -68,6 +70,7 @@ Converter& to_sjis() {
 
 // The font record shown for a user-defined character, or -1.
 int glyph_record(uint16_t code) {
+    if (code < font_code(0) || code > font_code(FONT_RECORDS - 1)) return -1;
     for (int i = 0; i < FONT_RECORDS; ++i)
         if (font_code(i) == code) return i;
     return -1;
@@ -90,14 +93,25 @@ bool is_control(std::string_view utf8) {
 }
 
 // One character of one or two bytes as UTF-8, when it converts there and back unchanged.
-bool convert_char(const uint8_t* bytes, size_t n, std::string& out) {
-    std::string_view in(reinterpret_cast<const char*>(bytes), n);
-    std::string utf8, back;
+bool convert_uncached(std::string_view in, std::string* utf8) {
+    std::string back;
     size_t bad = 0;
-    if (!from_sjis().convert(in, &utf8, &bad) || utf8.empty() || is_control(utf8)) return false;
-    if (!to_sjis().convert(utf8, &back, &bad) || back != in) return false;
-    out += utf8;
-    return true;
+    if (!from_sjis().convert(in, utf8, &bad) || utf8->empty() || is_control(*utf8)) return false;
+    return to_sjis().convert(*utf8, &back, &bad) && back == in;
+}
+
+// The same, each code converted once a run: a save's names repeat few characters many times.
+bool convert_char(const uint8_t* bytes, size_t n, std::string& out) {
+    static std::unordered_map<std::string, std::optional<std::string>> converted;
+    std::string in(reinterpret_cast<const char*>(bytes), n);
+    auto at = converted.find(in);
+    if (at == converted.end()) {
+        std::string utf8;
+        bool ok = convert_uncached(in, &utf8);
+        at = converted.emplace(in, ok ? std::optional<std::string>(utf8) : std::nullopt).first;
+    }
+    if (at->second) out += *at->second;
+    return at->second.has_value();
 }
 
 // Appends the character at bytes[0]; returns how many bytes it took.

@@ -1,6 +1,7 @@
 // zvbench_cli: the command line on a full slot (400 generals), as the real program run in a
-// process: export and import as CSV and JSON, each timed against one `cp` of the save file in
-// the same run, with the peak memory of the process; and the refusal of a 100 MB input.
+// process: export and import as CSV and JSON, diff and check of every slot, each timed against
+// one `cp` of the save file in the same run, with the peak memory of the process; and the
+// refusal of a 100 MB input.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +26,7 @@ constexpr int RUNS = 15; // of each command; the median is shown
 constexpr long long HUGE_INPUT = 100LL * 1024 * 1024;
 constexpr double REFUSAL_RATIO_LIMIT = 10; // the 100 MB refusal against one cp
 constexpr long PEAK_RSS_LIMIT_KIB = 16 * 1024;
+constexpr double DIFF_RATIO_GOAL = 3; // diff of every slot of two saves against one cp
 constexpr const char* LOYALTY = "100";
 
 struct Timing {
@@ -117,6 +119,18 @@ bool write_changed_json(const std::string& from, const std::string& to) {
     return write_text(to, text);
 }
 
+// A folder holding the save as it was first written, for the commands that only read it.
+std::string kept_dir(const std::string& dir, const std::string& kept) {
+    namespace fs = std::filesystem;
+    const std::string folder = dir + "/kept";
+    if (!fs::exists(folder)) {
+        fs::create_directory(folder);
+        fs::copy_file(kept, folder + "/SAVEDATA.ZV");
+        fs::copy_file(dir + "/FONT.ZV", folder + "/FONT.ZV");
+    }
+    return folder;
+}
+
 } // namespace
 
 int main() {
@@ -147,6 +161,19 @@ int main() {
     bool sparse = fd >= 0 && ftruncate(fd, HUGE_INPUT) == 0;
     if (fd >= 0) close(fd);
     Timing refusal = measure({zv, "import", dir, "--slot", slot, huge}, 13);
+    // A second save: the same but for every general's loyalty in the full slot.
+    const std::string other = dir + "/other";
+    fs::create_directory(other);
+    fs::copy_file(kept, other + "/SAVEDATA.ZV");
+    fs::copy_file(dir + "/FONT.ZV", other + "/FONT.ZV");
+    double unused_ms = 0;
+    long unused_kib = 0;
+    bool made = run_once({zv, "set", other, "--slot", slot, "--no-backup", "generals",
+                          "loyalty=" + std::string(LOYALTY)},
+                         0, &unused_ms, &unused_kib);
+    Timing diff_same = measure({zv, "diff", kept_dir(dir, kept), kept_dir(dir, kept)}, 0);
+    Timing diff_changed = measure({zv, "diff", kept_dir(dir, kept), other}, 1);
+    Timing check = measure({zv, "check", kept_dir(dir, kept)}, 0);
 
     struct Row {
         const char* what;
@@ -159,8 +186,11 @@ int main() {
         {"import generals CSV, 400 changed, one store", import_csv},
         {"import whole-slot JSON, 400 changed, one store", import_json},
         {"import of a 100 MB file, refused", refusal},
+        {"diff of every slot of two saves, the same", diff_same},
+        {"diff of every slot, 400 generals differing", diff_changed},
+        {"check of every slot", check},
     };
-    bool ok = changed && sparse;
+    bool ok = changed && sparse && made;
     std::printf("| command | median of %d | ratio to cp | peak memory |\n|---|---:|---:|---:|\n",
                 RUNS);
     for (const Row& r : rows) {
@@ -168,9 +198,12 @@ int main() {
                     r.t.peak_kib / 1024.0, r.t.ok ? "" : " FAILED");
         ok = ok && r.t.ok && r.t.peak_kib <= PEAK_RSS_LIMIT_KIB;
     }
-    bool quick = refusal.ms / cp.ms <= REFUSAL_RATIO_LIMIT;
-    std::printf("100 MB refusal within %.0f times a cp and every peak within %ld MiB: %s\n",
-                REFUSAL_RATIO_LIMIT, PEAK_RSS_LIMIT_KIB / 1024, ok && quick ? "ok" : "NO");
+    bool quick =
+        refusal.ms / cp.ms <= REFUSAL_RATIO_LIMIT && diff_changed.ms / cp.ms <= DIFF_RATIO_GOAL;
+    std::printf("100 MB refusal within %.0f times a cp, diff within %.0f, every peak within "
+                "%ld MiB: %s\n",
+                REFUSAL_RATIO_LIMIT, DIFF_RATIO_GOAL, PEAK_RSS_LIMIT_KIB / 1024,
+                ok && quick ? "ok" : "NO");
     fs::remove_all(dir);
     return ok && quick ? 0 : 1;
 }

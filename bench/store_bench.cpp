@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     Figures journaled = measure([] { return write_save(SLOT); });
     store_backup = true;
     Figures first = measure([] {
-        start_store_session(); // every store the first of its session: each takes the backup
+        start_store_session(save_medium()); // every store the first of its session: each takes the backup
         return write_save(SLOT);
     });
     std::printf("a store of slot %d's 34,995 bytes on %s, median of %d:\n", SLOT, folder.c_str(),

@@ -175,6 +175,8 @@ void reset_screen() {
 
 void set_frontend(Frontend* f) { state().frontend = f; }
 
+bool has_frontend() { return state().frontend != nullptr; }
+
 Frontend& frontend() {
     assert(state().frontend != nullptr);
     return *state().frontend;

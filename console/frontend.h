@@ -31,5 +31,7 @@ void reset_screen();
 // The front end in use; set once before the editor runs.
 void set_frontend(Frontend* frontend);
 Frontend& frontend();
+// Whether a front end is set (the command line runs with none).
+bool has_frontend();
 
 } // namespace con

@@ -58,9 +58,4 @@ JisTable jis_table_from_iconv() {
     return table;
 }
 
-const JisTable& jis_table() {
-    static const JisTable table = jis_table_from_iconv();
-    return table;
-}
-
 } // namespace con

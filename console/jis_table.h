@@ -1,7 +1,6 @@
 // Unicode of every JIS code of rows and columns 0x21-0x7E: CP932 as iconv has it, with the
-// PC-98's half-width rows and its own line pieces. Natively it is made from iconv when first
-// used; the browser build, whose C library has no CP932, is given the same table as data
-// written at build time (web/zvwebgen).
+// PC-98's half-width rows and its own line pieces. Every build converts with the table written
+// at build time from iconv (console/jisgen), so no build needs iconv for it at run time.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,11 +18,10 @@ constexpr int jis_table_index(int row, int col) {
 // The table the program converts with.
 const JisTable& jis_table();
 
-// The table as built from iconv (native builds only).
+// The table as built from iconv (console/jis_iconv.cpp: the generator and its test only).
 JisTable jis_table_from_iconv();
 
-// The table as data written at build time from jis_table_from_iconv (the browser build's
-// table; native builds hold it only to test that it agrees with iconv).
+// The table as data written at build time from jis_table_from_iconv.
 const JisTable& built_jis_table();
 
 } // namespace con

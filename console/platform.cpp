@@ -57,6 +57,10 @@ void dos_printf(const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
+    if (!con::has_frontend()) {  // the command line: no screen to give back, and its
+        std::fputs(buf, stderr); // standard output may be an export's bytes
+        return;
+    }
     con::Frontend& f = con::frontend();
     f.restore();
     f.write_stdout(buf);

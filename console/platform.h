@@ -24,7 +24,8 @@ bool dos_stat(const char* name, struct stat* st);
 void set_file_folder(const char* folder);
 const char* file_folder();
 
-// Print on standard output; the front end gives the terminal back first.
+// Print on standard output; the front end gives the terminal back first. With no front end
+// set (the command line), the text goes to standard error.
 void dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // End the program with a status.

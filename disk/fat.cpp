@@ -15,8 +15,7 @@ constexpr size_t BPB_SECTOR_SIZE = 0x0B, BPB_CLUSTER = 0x0D, BPB_RESERVED = 0x0E
                  BPB_TOTAL32 = 0x20;
 constexpr uint32_t MIN_LOGICAL = 256, MAX_LOGICAL = 4096, MAX_CLUSTER_SECTORS = 128, MAX_FATS = 4;
 constexpr uint32_t FAT12_CLUSTERS = 4085, FAT16_CLUSTERS = 65525; // first count of the next type
-constexpr uint32_t FIRST_CLUSTER = 2;
-constexpr size_t ENTRY = 32;
+constexpr size_t ENTRY = ENTRY_BYTES;
 constexpr size_t ENTRY_ATTR = 0x0B, ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C;
 constexpr uint8_t END_OF_DIR = 0x00, DELETED = 0xE5, STANDS_FOR_E5 = 0x05, DOT = 0x2E;
 constexpr uint8_t ATTR_LABEL = 0x08, ATTR_FOLDER = 0x10, ATTR_LONG_NAME = 0x0F,
@@ -109,6 +108,8 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
     l->cluster_sectors = spc;
     l->root_entries = root;
     l->fat16 = clusters >= FAT12_CLUSTERS;
+    l->fat_count = fats;
+    l->fat_stride = uint64_t{spf} * bps;
     l->clusters = static_cast<uint32_t>(clusters);
     l->fat_at = uint64_t{reserved} * bps;
     l->root_at = l->fat_at + uint64_t{fats} * spf * bps;
@@ -123,6 +124,14 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
         return false;
     }
     return true;
+}
+
+bool Layout::operator==(const Layout& o) const {
+    return sector_size == o.sector_size && cluster_sectors == o.cluster_sectors &&
+           root_entries == o.root_entries && fat_at == o.fat_at && fat_bytes == o.fat_bytes &&
+           root_at == o.root_at && data_at == o.data_at && total_bytes == o.total_bytes &&
+           clusters == o.clusters && fat16 == o.fat16 && fat_count == o.fat_count &&
+           fat_stride == o.fat_stride;
 }
 
 bool Entry::folder() const {
@@ -198,85 +207,119 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
         return false;
     }
     ByteRuns fat_runs;
-    if (!view_->runs(start + layout_.fat_at, layout_.fat_bytes, &fat_runs)) {
+    if (!view_->runs(start + layout_.fat_at, layout_.fat_stride * layout_.fat_count, &fat_runs)) {
         *error = "the FAT is not all in the image";
         return false;
     }
-    fat_.assign(layout_.fat_bytes, 0);
-    fat_read_.assign((layout_.fat_bytes + layout_.sector_size - 1) / layout_.sector_size, false);
+    const size_t sectors = (layout_.fat_bytes + layout_.sector_size - 1) / layout_.sector_size;
+    fats_.assign(layout_.fat_count,
+                 FatCopy{std::vector<uint8_t>(layout_.fat_bytes), std::vector<bool>(sectors)});
     return true;
 }
 
-bool FatVolume::fat_sector(size_t index) const {
-    if (index >= fat_read_.size()) return index == fat_read_.size(); // the end of the last
-    if (fat_read_[index]) return true;
+bool FatVolume::fat_sector(size_t copy, size_t index) const {
+    FatCopy& fat = fats_[copy];
+    if (index >= fat.read.size()) return index == fat.read.size(); // the end of the last
+    if (fat.read[index]) return true;
     const uint64_t from = uint64_t{index} * layout_.sector_size;
     const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, fat_.size() - from));
-    if (!view_->read(*source_, start_ + layout_.fat_at + from, n, &fat_[from])) return false;
-    fat_read_[index] = true;
+        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, fat.bytes.size() - from));
+    const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride + from;
+    if (!view_->read(*source_, at, n, &fat.bytes[from])) return false;
+    fat.read[index] = true;
     return true;
 }
 
-bool FatVolume::link(uint32_t n, uint32_t* value) const {
+bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
+    if (copy >= fats_.size() || n > layout_.last_cluster()) return false;
     const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
-    if (!fat_sector(at / layout_.sector_size) || !fat_sector((at + 1) / layout_.sector_size))
+    if (!fat_sector(copy, at / layout_.sector_size) ||
+        !fat_sector(copy, (at + 1) / layout_.sector_size))
         return false;
-    const uint16_t word = le16(&fat_[at]);
+    const uint8_t* p = &fats_[copy].bytes[at];
+    // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
+    const uint16_t word = at + 1 < fats_[copy].bytes.size() ? le16(p) : p[0];
     *value = layout_.fat16 ? word : (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
     return true;
 }
 
-bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
-                      std::string* error) const {
-    out->clear();
-    const uint32_t last = layout_.clusters + 1;
+ChainWalk FatVolume::walk_chain(uint32_t first, uint64_t need, size_t copy) const {
+    ChainWalk w;
+    const uint32_t last = layout_.last_cluster();
     const bool f16 = layout_.fat16;
-    uint32_t at = of.first_cluster;
-    if (at < FIRST_CLUSTER || at > last) {
-        *error = chain_of(of) + " starts out of range, at cluster " + std::to_string(at) +
-                 " (clusters are 2 to " + std::to_string(last) + ")";
-        return false;
+    const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
+    const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+    w.next = first;
+    if (first < FIRST_CLUSTER || first > last) {
+        w.end = ChainEnd::OUT_OF_RANGE;
+        return w;
     }
     std::vector<bool> seen(size_t{last} + 1);
-    for (;;) {
+    for (uint32_t at = first;;) {
         seen[at] = true;
-        out->push_back(at);
-        if (out->size() == need) return true;
-        uint32_t next = 0;
-        if (!link(at, &next)) {
-            *error = "the FAT entry of cluster " + std::to_string(at) + " cannot be read";
-            return false;
+        w.clusters.push_back(at);
+        if (w.clusters.size() == need) {
+            w.end = ChainEnd::AT_NEED;
+            return w;
         }
-        const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
-        const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
-        if (next >= end_from) {
-            if (need == 0) return true;
-            *error = chain_of(of) + " ends after " + std::to_string(out->size()) +
-                     " clusters, too short for its " + std::to_string(of.size) + " bytes";
-            return false;
+        if (!link(at, &w.next, copy)) {
+            w.end = ChainEnd::UNREADABLE;
+            return w;
         }
-        if (next == 0 || is_marker(next, FAT12_BAD, f16) || next >= reserved_from) {
-            *error = chain_of(of) + " ends early at cluster " + std::to_string(at) +
-                     ", which links to " +
-                     (next == 0                         ? "a free cluster"
-                      : is_marker(next, FAT12_BAD, f16) ? "a cluster marked bad"
-                                                        : "a reserved value");
-            return false;
-        }
-        if (next < FIRST_CLUSTER || next > last) {
-            *error = chain_of(of) + " runs out of range at cluster " + std::to_string(at) +
-                     ": it links to " + std::to_string(next) + ", beyond the last cluster " +
-                     std::to_string(last);
-            return false;
-        }
-        if (seen[next]) {
-            *error = chain_of(of) + " loops at cluster " + std::to_string(at) +
-                     ", which links back to " + std::to_string(next);
-            return false;
-        }
+        const uint32_t next = w.next;
+        if (next >= end_from) return w; // END_MARK
+        w.end = next == 0                             ? ChainEnd::FREE
+                : is_marker(next, FAT12_BAD, f16)     ? ChainEnd::BAD
+                : next >= reserved_from               ? ChainEnd::RESERVED
+                : next < FIRST_CLUSTER || next > last ? ChainEnd::OUT_OF_RANGE
+                : seen[next]                          ? ChainEnd::LOOP
+                                                      : ChainEnd::END_MARK;
+        if (w.end != ChainEnd::END_MARK) return w;
         at = next;
     }
+}
+
+std::string FatVolume::why_ended(const Entry& of, const ChainWalk& w) const {
+    const std::string at = w.clusters.empty() ? "" : std::to_string(w.clusters.back());
+    switch (w.end) {
+    case ChainEnd::END_MARK:
+        return chain_of(of) + " ends after " + std::to_string(w.clusters.size()) +
+               " clusters, too short for its " + std::to_string(of.size) + " bytes";
+    case ChainEnd::AT_NEED:
+        return chain_of(of) + " holds " + std::to_string(w.clusters.size()) + " clusters";
+    case ChainEnd::FREE:
+    case ChainEnd::BAD:
+    case ChainEnd::RESERVED:
+        return chain_of(of) + " ends early at cluster " + at + ", which links to " +
+               (w.end == ChainEnd::FREE  ? "a free cluster"
+                : w.end == ChainEnd::BAD ? "a cluster marked bad"
+                                         : "a reserved value");
+    case ChainEnd::OUT_OF_RANGE:
+        if (w.clusters.empty())
+            return chain_of(of) + " starts out of range, at cluster " + std::to_string(w.next) +
+                   " (clusters are 2 to " + std::to_string(layout_.last_cluster()) + ")";
+        return chain_of(of) + " runs out of range at cluster " + at + ": it links to " +
+               std::to_string(w.next) + ", beyond the last cluster " +
+               std::to_string(layout_.last_cluster());
+    case ChainEnd::LOOP:
+        return chain_of(of) + " loops at cluster " + at + ", which links back to " +
+               std::to_string(w.next);
+    case ChainEnd::UNREADABLE:
+        break;
+    }
+    return "the FAT entry of cluster " + at + " cannot be read";
+}
+
+bool FatVolume::chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
+                      std::string* error) const {
+    ChainWalk w = walk_chain(of.first_cluster, need);
+    const bool whole = w.end == ChainEnd::AT_NEED || (need == 0 && w.end == ChainEnd::END_MARK);
+    if (!whole) {
+        *error = why_ended(of, w);
+        return false;
+    }
+    *out = std::move(w.clusters);
+    return true;
 }
 
 bool FatVolume::cluster_runs(uint32_t cluster, uint64_t length, ByteRuns* out) const {
@@ -310,8 +353,9 @@ bool FatVolume::file_runs(const Entry& file, ByteRuns* out, std::string* error) 
 
 namespace {
 
-// Adds the entries of a directory's bytes; false once the end-of-directory mark is met.
-bool add_entries(const std::vector<uint8_t>& bytes, std::vector<Entry>* out) {
+// Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
+// end-of-directory mark is met.
+bool add_entries(const std::vector<uint8_t>& bytes, uint64_t disk_at, std::vector<Entry>* out) {
     for (size_t at = 0; at + ENTRY <= bytes.size(); at += ENTRY) {
         const uint8_t* e = &bytes[at];
         if (e[0] == END_OF_DIR) return false;
@@ -325,6 +369,7 @@ bool add_entries(const std::vector<uint8_t>& bytes, std::vector<Entry>* out) {
         entry.attributes = attr;
         entry.first_cluster = le16(e + ENTRY_FIRST);
         entry.size = le32(e + ENTRY_SIZE);
+        entry.at = disk_at + at;
         out->push_back(entry);
     }
     return true;
@@ -338,7 +383,7 @@ bool FatVolume::read_entries(uint64_t at, uint64_t length, std::vector<Entry>* o
     for (uint64_t done = 0; done < length && !*ended; done += sector.size()) {
         sector.resize(static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done)));
         if (!view_->read(*source_, at + done, sector.size(), sector.data())) return false;
-        *ended = !add_entries(sector, out);
+        *ended = !add_entries(sector, at + done, out);
     }
     return true;
 }

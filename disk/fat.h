@@ -19,8 +19,14 @@ struct Layout {
     uint64_t fat_at = 0, fat_bytes = 0, root_at = 0, data_at = 0, total_bytes = 0;
     uint32_t clusters = 0; // valid cluster numbers are 2 .. clusters + 1
     bool fat16 = false;
+    uint32_t fat_count = 0;  // copies of the FAT, one after the other
+    uint64_t fat_stride = 0; // bytes from one copy to the next
     uint64_t cluster_bytes() const { return uint64_t{sector_size} * cluster_sectors; }
+    uint32_t last_cluster() const { return clusters + 1; }
+    bool operator==(const Layout& other) const;
 };
+
+constexpr uint32_t FIRST_CLUSTER = 2;
 
 constexpr size_t BPB_BYTES = 0x24; // the BPB fields this reader uses lie before this offset
 
@@ -34,7 +40,30 @@ struct Entry {
     uint8_t attributes = 0;
     uint16_t first_cluster = 0;
     uint32_t size = 0;
+    uint64_t at = 0; // disk byte of its 32-byte folder entry
     bool folder() const;
+};
+
+constexpr size_t ENTRY_BYTES = 32;
+
+// How a walk along a chain ended.
+enum class ChainEnd {
+    END_MARK,     // the end-of-chain mark, where a chain should end
+    AT_NEED,      // the clusters asked for were reached (not looked past)
+    FREE,         // a link to a free cluster
+    BAD,          // a link to a cluster marked bad
+    RESERVED,     // a reserved value
+    OUT_OF_RANGE, // a link past the last cluster (or before the first)
+    LOOP,         // a link back to a cluster of the chain
+    UNREADABLE,   // the FAT's bytes cannot be read
+};
+
+// The clusters of a chain in one copy of the FAT, and how it ended: at `clusters.back()`,
+// whose FAT entry is `next`.
+struct ChainWalk {
+    std::vector<uint32_t> clusters;
+    ChainEnd end = ChainEnd::END_MARK;
+    uint32_t next = 0;
 };
 
 // The 11 directory bytes of a name given as Shift-JIS bytes ("savedata.zv"): ASCII letters
@@ -51,16 +80,24 @@ class FatVolume {
     bool open(const Source& source, const Disk& disk, uint64_t start, std::string* error);
     const Layout& layout() const { return layout_; }
 
+    const SectorView& view() const { return *view_; }
+    uint64_t start() const { return start_; }
+    const Source* source() const { return source_; }
+
     bool root(std::vector<Entry>* out, std::string* error) const;
     bool folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
     // The image runs of the file's bytes, in order, trimmed to its size.
     bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
+    // The chain from `first` in FAT copy `copy`: up to `need` clusters (0: to its end).
+    ChainWalk walk_chain(uint32_t first, uint64_t need, size_t copy = 0) const;
+    // The FAT entry of a cluster in a copy; false when its bytes cannot be read. The FATs are
+    // read a sector at a time, as the chains reach them.
+    bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
+    // The chain's end as one line: "ends early at cluster 5, which links to a free cluster".
+    std::string why_ended(const Entry& of, const ChainWalk& walk) const;
 
   private:
-    // The FAT entry of a cluster; false when its bytes cannot be read. The FAT is read a
-    // sector at a time, as the chains reach it.
-    bool link(uint32_t cluster, uint32_t* value) const;
-    bool fat_sector(size_t index) const;
+    bool fat_sector(size_t copy, size_t index) const;
     // Reads directory entries of disk bytes [at, at + length) a sector at a time; false when
     // one cannot be read. *ended once the end-of-directory mark is met.
     bool read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
@@ -73,8 +110,11 @@ class FatVolume {
     const SectorView* view_ = nullptr;
     uint64_t start_ = 0;
     Layout layout_;
-    mutable std::vector<uint8_t> fat_;
-    mutable std::vector<bool> fat_read_; // for each sector of fat_
+    struct FatCopy {
+        std::vector<uint8_t> bytes;
+        std::vector<bool> read; // for each sector of bytes
+    };
+    mutable std::vector<FatCopy> fats_;
 };
 
 } // namespace disk

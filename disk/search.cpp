@@ -6,6 +6,7 @@
 
 #include "disk/container.h"
 #include "disk/fat.h"
+#include "disk/ownership.h"
 #include "disk/partition.h"
 
 namespace disk {
@@ -21,7 +22,22 @@ struct Walk {
     SearchResult* out;
     std::set<uint16_t> visited; // first clusters of the folders walked: a folder entered twice
                                 // (a damaged tree that loops) is walked once
+    OwnerMap owners;            // built when a file is first found
+    std::string owners_error;   // why it cannot be built
 };
+
+// The file's runs and the proof that its clusters are its own; false with one line.
+bool take_file(Walk& w, const Entry& e, FileFound* f, std::string* error) {
+    if (!w.fat.file_runs(e, &f->runs, error)) return false;
+    if (!w.owners.built() && w.owners_error.empty() && !w.owners.build(w.fat, &w.owners_error) &&
+        w.owners_error.empty())
+        w.owners_error = "the folders cannot be read";
+    if (!w.owners.built()) {
+        *error = w.owners_error;
+        return false;
+    }
+    return prove_file(w.fat, w.owners, e, &f->proof, error);
+}
 
 std::string in_volume(const std::string& volume, const std::string& what) {
     return volume.empty() ? what : volume + ": " + what;
@@ -45,7 +61,7 @@ void look_in(Walk& w, const std::string& path, const std::vector<Entry>& entries
             f.present = true;
             f.size = e.size;
             std::string error;
-            if (!w.fat.file_runs(e, &f.runs, &error) && found.error.empty())
+            if (!take_file(w, e, &f, &error) && found.error.empty())
                 found.error = in_volume(w.volume, error);
         }
     }
@@ -124,7 +140,7 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
             out->problems.push_back(in_volume(v.name, problem));
             continue;
         }
-        Walk w{fat, v.name, wanted, out, {}};
+        Walk w{fat, v.name, wanted, out, {}, {}, {}};
         if (path == nullptr) {
             walk(w, "/", entries, 0);
             continue;

@@ -6,14 +6,32 @@
 #include <vector>
 
 #include "disk/byte_run.h"
+#include "disk/fat.h"
+#include "disk/sector_view.h"
 #include "disk/source.h"
 
 namespace disk {
+
+// What a file found in an image was when it was loaded, enough to tell later whether it is
+// still that file in those clusters: the container's sector map, the volume's layout, the
+// file's folder entry and its chain (the same in every copy of the FAT).
+struct FileProof {
+    SectorView view;                  // the disk's bytes in the image file
+    uint64_t volume_at = 0;           // disk byte of the volume's boot sector
+    Layout layout;                    // of that volume
+    uint64_t entry_at = 0;            // disk byte of the file's 32-byte folder entry
+    uint64_t entry_offset = 0;        // the same entry, as a byte offset of the image file
+    uint8_t entry[DOS_NAME + 1] = {}; // its name and attribute bytes as loaded
+    uint16_t first_cluster = 0;
+    uint32_t size = 0;
+    std::vector<uint32_t> chain; // its clusters, in order, ending at the end-of-chain mark
+};
 
 struct FileFound {
     bool present = false;
     ByteRuns runs; // in the image file, in the file's order, trimmed to its size
     uint64_t size = 0;
+    FileProof proof; // set when present and the folder's error is ""
 };
 
 struct FolderFound {
@@ -40,5 +58,11 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
 
 // A volume's name and a path as one place for messages: "partition 2: /GAMES/ZORVAN".
 std::string place_name(const std::string& volume, const std::string& path);
+
+// Reads again through `image` the container's sector map, the volume's layout, the file's
+// folder entry (name, first cluster, size) and its chain in every copy of the FAT; false with
+// one line in *why when anything differs from what was loaded (the file renamed, deleted or
+// written anew, its data moved to other clusters, another chain linked into it).
+bool reprove_file(const Source& image, const FileProof& loaded, std::string* why);
 
 } // namespace disk

@@ -23,10 +23,14 @@ class SectorView {
     bool runs(uint64_t at, uint64_t length, ByteRuns* out) const;
     // Read disk bytes through the runs; false as for runs(), or when the read fails.
     bool read(const Source& source, uint64_t at, size_t length, uint8_t* out) const;
+    bool operator==(const SectorView& other) const { return stretches_ == other.stretches_; }
 
   private:
     struct Stretch {
         uint64_t at, offset, length;
+        bool operator==(const Stretch& o) const {
+            return at == o.at && offset == o.offset && length == o.length;
+        }
     };
     std::vector<Stretch> stretches_;
 };

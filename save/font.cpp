@@ -1,5 +1,6 @@
 #include "save/font.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/conio.h"
@@ -40,20 +41,18 @@ uint16_t font_code(int record) {
                                                           : FONT_CODE_BASE_2 + record);
 }
 
-void set_font() {
+SaveStatus set_font() {
     textattr(ATTR_WHITE | ATTR_BLINK);
     cputs(SJ("フォント読み込み中．．．"));
     textattr(ATTR_WHITE);
     fontdat = open_font();
-    if (fontdat == nullptr) {
-        dos_printf("\nFONT.ZV open error\n");
-        dos_exit(EXIT_STARTUP_FAILURE);
-    }
+    if (fontdat == nullptr) return SaveStatus::failed("\nFONT.ZV open error\n", "open", errno);
     uint8_t block[USERFONT_BLOCK_SIZE] = {};
     for (int i = 0; i < FONT_RECORDS; ++i) {
         read_record(block);
         pc98putuserfont(font_code(i), block);
     }
+    return SaveStatus::fine();
 }
 
 void clear_font() {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "save/status.h"
+
 constexpr int FONT_RECORDS = 92;
 constexpr int FONT_RECORD_SIZE = 32;          // one pattern; nothing after the 92nd is read
 constexpr int FONT_SECOND_RUN = 63;           // records 0-62 and 63-91 lie in two code runs
@@ -22,8 +24,9 @@ void use_font_bytes(const std::vector<uint8_t>* bytes);
 uint16_t font_code(int record);
 
 // Show the loading notice and register the 92 patterns of font.zv; a file too short for a
-// record registers a blank pattern for it. Ends the program when the file cannot be opened.
-void set_font();
+// record registers a blank pattern for it. Not ok, with the line to show, when the file cannot
+// be opened.
+SaveStatus set_font();
 // Register blank patterns under the same 92 codes and close the font file.
 void clear_font();
 // Close the font file, if it is open, and leave the patterns as they are.

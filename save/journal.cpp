@@ -1,6 +1,8 @@
 #include "save/journal.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,37 +15,21 @@ bool store_backup = true;
 
 namespace {
 
-constexpr char MAGIC[] = {'Z', 'V', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr char MAGIC[] = {'Z', 'V', 'J', 'O', 'U', 'R', 'N', '2'};
 constexpr size_t MAGIC_SIZE = sizeof MAGIC;
 constexpr size_t U32 = 4, U64 = 8;
 constexpr size_t CHECKSUM_SIZE = U32;
-constexpr uint32_t CRC_POLY = 0xEDB88320; // CRC-32, as zip and PNG use it
+constexpr uint32_t CRC_POLY = 0xEDB88320;
 constexpr uint32_t CRC_ALL = 0xFFFFFFFF;
 constexpr int BYTE_BITS = 8;
 constexpr int CRC_TABLE_SIZE = 256;
-// No journal this editor writes comes near this; a longer file is not one of its journals.
-constexpr off_t JOURNAL_SIZE_LIMIT = 16 << 20;
-constexpr mode_t NEW_FILE_MODE = 0666; // less the umask, as any new file
+// A journal holds one slot's tables, their places and checksums; a longer file is not one.
+constexpr off_t JOURNAL_SIZE_LIMIT = 4 * SLOT_TABLES_SIZE + (1 << 16);
+constexpr mode_t PERMISSIONS = 0777;
 constexpr const char* JOURNAL_SUFFIX = ".journal";
 constexpr const char* NEW_SUFFIX = ".new";
-
-uint32_t crc32(const uint8_t* p, size_t n) {
-    static uint32_t table[CRC_TABLE_SIZE];
-    static bool made = false;
-    if (!made) {
-        for (uint32_t i = 0; i < CRC_TABLE_SIZE; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < BYTE_BITS; ++k)
-                c = (c & 1) != 0 ? CRC_POLY ^ (c >> 1) : c >> 1;
-            table[i] = c;
-        }
-        made = true;
-    }
-    uint32_t c = CRC_ALL;
-    for (size_t i = 0; i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> BYTE_BITS);
-    return c ^ CRC_ALL;
-}
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+constexpr int READ_FLAGS = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 void put_le(std::vector<uint8_t>& out, uint64_t v, size_t width) {
     for (size_t i = 0; i < width; ++i)
@@ -70,27 +56,49 @@ struct Reader {
     }
 };
 
-// A file's whole content, up to the journal limit: 1 read, 0 no such file, -1 it cannot be
-// read (or is longer than any journal).
-int read_whole(const std::string& path, std::vector<uint8_t>* out) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? 0 : -1;
+// How reading the journal's file went.
+enum class Found : uint8_t { none, whole_file, unreadable, not_plain };
+
+// A file's whole content, up to the journal limit, read only as a plain file.
+Found read_whole(const std::string& path, std::vector<uint8_t>* out) {
+    int fd = open_file(path.c_str(), READ_FLAGS);
+    if (fd < 0)
+        return errno == ENOENT  ? Found::none
+               : errno == ELOOP ? Found::not_plain
+                                : Found::unreadable;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= JOURNAL_SIZE_LIMIT;
-    if (ok) {
+    Found found = Found::unreadable;
+    if (store_calls.fstat(fd, &st) != 0)
+        found = Found::unreadable;
+    else if (!S_ISREG(st.st_mode))
+        found = Found::not_plain;
+    else if (st.st_size <= JOURNAL_SIZE_LIMIT) {
         out->resize(static_cast<size_t>(st.st_size));
-        ok = pread(fd, out->data(), out->size(), 0) == static_cast<ssize_t>(out->size());
+        found = pread_all(fd, out->data(), out->size(), 0) ? Found::whole_file : Found::unreadable;
     }
-    close(fd);
-    return ok ? 1 : -1;
+    store_calls.close(fd);
+    return found;
 }
 
-// Create (or empty) a file, write all of `bytes` and sync it and its folder.
-bool write_synced(const std::string& path, const uint8_t* bytes, size_t size) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, NEW_FILE_MODE);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, bytes, size) && sync_fd(fd);
-    if (close(fd) != 0) ok = false;
+// Make `path` a new plain file of its own with the holder's permission bits, whatever the
+// umask, after removing whatever had the name (a link is removed, not followed); -1 when not.
+int create_new(const SaveMedium& m, const std::string& path) {
+    if (store_calls.unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    const mode_t mode = static_cast<mode_t>(m.permissions) & PERMISSIONS;
+    int fd = open_file(path.c_str(), CREATE_FLAGS, mode);
+    if (fd < 0) return -1;
+    if (store_calls.fchmod(fd, mode) != 0) {
+        store_calls.close(fd);
+        store_calls.unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// Sync and close a file made by create_new, then sync its folder.
+bool finish_new(int fd, const std::string& path, bool ok) {
+    ok = ok && sync_fd(fd);
+    if (store_calls.close(fd) != 0) ok = false;
     return ok && sync_folder_of(path.c_str());
 }
 
@@ -100,16 +108,14 @@ bool remove_synced(const std::string& path) {
     return sync_folder_of(path.c_str());
 }
 
-// Every piece lies inside one of the runs.
-bool pieces_inside(const std::vector<JournalPiece>& pieces, const ByteRuns& runs) {
-    for (const JournalPiece& p : pieces) {
-        bool inside = false;
-        for (const ByteRun& r : runs)
-            inside = inside || (p.offset >= r.offset && p.bytes.size() <= r.length &&
-                                p.offset - r.offset <= r.length - p.bytes.size());
-        if (!inside) return false;
+// The save's range [at, at + length) lies inside one slot's tables.
+bool inside_one_slot(uint64_t at, uint64_t length) {
+    for (int8_t s = 0; s < SLOT_COUNT; ++s) {
+        const uint64_t start = static_cast<uint64_t>(slot_tables_offset(s));
+        if (at >= start && length <= SLOT_TABLES_SIZE && at - start <= SLOT_TABLES_SIZE - length)
+            return true;
     }
-    return true;
+    return false;
 }
 
 bool same_runs(const ByteRuns& a, const ByteRuns& b) {
@@ -119,50 +125,93 @@ bool same_runs(const ByteRuns& a, const ByteRuns& b) {
                       });
 }
 
-// The journal is of this save: same size, same places in the holder, its pieces inside them.
-bool names_save(const Journal& j, const SaveMedium& m) {
-    return j.save_size == m.size && same_runs(j.runs, m.runs) && pieces_inside(j.pieces, m.runs);
+// The pieces are exactly the places of the store's range in the holder, old and new bytes
+// alike long.
+bool pieces_are_the_store(const Journal& j) {
+    ByteRuns places;
+    if (!holder_pieces(j.runs, j.store_at, j.store_length, &places) ||
+        places.size() != j.pieces.size())
+        return false;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const JournalPiece& p = j.pieces[i];
+        if (p.offset != places[i].offset || p.bytes.size() != places[i].length ||
+            p.new_bytes.size() != p.bytes.size())
+            return false;
+    }
+    return true;
 }
 
-// The holder's bytes that a store of [at, at + length) will overwrite.
-bool take_old_bytes(const SaveMedium& m, uint64_t at, size_t length, Journal* j) {
+// The journal is of this save: the same holder, size and runs, one slot's store.
+bool names_save(const Journal& j, const SaveMedium& m) {
+    return j.holder_device == m.device && j.holder_inode == m.inode && j.save_size == m.size &&
+           same_runs(j.runs, m.runs) && inside_one_slot(j.store_at, j.store_length) &&
+           pieces_are_the_store(j);
+}
+
+// The journal of a store of `bytes` at [at, at + length): the holder's bytes it overwrites,
+// and what it writes there.
+bool make_journal(const SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length,
+                  Journal* j) {
     ByteRuns places;
     if (!holder_pieces(m.runs, at, length, &places)) return false;
-    j->save_size = m.size;
-    j->runs = m.runs;
-    j->pieces.clear();
+    *j = Journal{m.device, m.inode, m.size, m.runs, at, length, {}};
+    size_t done = 0;
     for (const ByteRun& p : places) {
-        JournalPiece piece{p.offset, std::vector<uint8_t>(static_cast<size_t>(p.length))};
-        if (pread(m.fd, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(p.offset)) !=
-            static_cast<ssize_t>(piece.bytes.size()))
-            return false;
+        const size_t n = static_cast<size_t>(p.length);
+        JournalPiece piece{p.offset, std::vector<uint8_t>(n), {bytes + done, bytes + done + n}};
+        if (!pread_all(m.fd, piece.bytes.data(), n, static_cast<off_t>(p.offset))) return false;
+        done += n;
         j->pieces.push_back(std::move(piece));
+    }
+    return true;
+}
+
+// Every byte of every piece holds its old value or its new one, as the holder is now.
+bool old_or_new(const SaveMedium& m, const Journal& j) {
+    std::vector<uint8_t> now;
+    for (const JournalPiece& p : j.pieces) {
+        now.resize(p.bytes.size());
+        if (!pread_all(m.fd, now.data(), now.size(), static_cast<off_t>(p.offset))) return false;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != p.bytes[i] && now[i] != p.new_bytes[i]) return false;
     }
     return true;
 }
 
 // Write the old bytes back and sync them; then the journal is no longer needed. A journal
 // that cannot be removed would only put the same bytes back again.
-bool put_back(const SaveMedium& m, const Journal& j) {
+bool put_back(SaveMedium& m, const Journal& j) {
     for (const JournalPiece& p : j.pieces)
-        if (!pwrite_all(m.fd, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset)))
-            return false;
+        if (!holder_write(m, p.offset, p.bytes.data(), p.bytes.size())) return false;
     if (!sync_fd(m.fd)) return false;
     remove_synced(journal_path(m));
     return true;
 }
 
-// The save's bytes as they are, kept beside the holder: written under another name, synced,
-// then renamed over any older backup, so a backup is always whole.
+// The save's bytes as they are, kept beside the holder: streamed in chunks into a new file,
+// synced, then renamed over any older backup, so a backup is always whole.
 bool write_backup(const SaveMedium& m) {
-    std::vector<uint8_t> all(static_cast<size_t>(m.size));
-    if (!medium_read(m, 0, all.data(), all.size())) return false;
-    std::string fresh = m.backup_path + NEW_SUFFIX;
-    if (write_synced(fresh, all.data(), all.size()) &&
+    const std::string fresh = m.backup_path + NEW_SUFFIX;
+    int fd = create_new(m, fresh);
+    if (fd < 0) return false;
+    bool copied = each_chunk(
+        m, [&](const uint8_t* bytes, size_t n, uint64_t) { return write_all(fd, bytes, n); });
+    if (finish_new(fd, fresh, copied) &&
         store_calls.rename(fresh.c_str(), m.backup_path.c_str()) == 0 &&
         sync_folder_of(m.backup_path.c_str()))
         return true;
-    unlink(fresh.c_str());
+    store_calls.unlink(fresh.c_str());
+    return false;
+}
+
+// Write the journal as a new file, synced with its folder.
+bool write_journal(const SaveMedium& m, const Journal& j) {
+    const std::string path = journal_path(m);
+    std::vector<uint8_t> bytes = encode_journal(j);
+    int fd = create_new(m, path);
+    if (fd < 0) return false;
+    if (finish_new(fd, path, write_all(fd, bytes.data(), bytes.size()))) return true;
+    store_calls.unlink(path.c_str()); // never synced whole, so never a journal to roll back from
     return false;
 }
 
@@ -171,21 +220,93 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The session's state: whether its backup is taken, and a journal whose old bytes could not
-// be put back (the file torn until they are).
-bool backed_up = false;
-Journal unsettled;
-bool has_unsettled = false;
+// The real path of a file, or of its folder with its name after it when it does not exist.
+std::string real_or_folder(const std::string& path) {
+    if (char* r = realpath(path.c_str(), nullptr)) {
+        std::string s = r;
+        std::free(r);
+        return s;
+    }
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    char* r = realpath(folder.c_str(), nullptr);
+    if (r == nullptr) return path;
+    std::string s = std::string(r) + "/" + base_name(path);
+    std::free(r);
+    return s;
+}
+
+// What recovery says, for each way it ends that has a line.
+struct RecoveryLines {
+    std::string journal, untouched, kept;
+    explicit RecoveryLines(const std::string& path)
+        : journal(base_name(path)), untouched(std::string("; nothing was written to ") + save_file),
+          kept("; " + journal + " is kept for the next start\n") {}
+};
+
+// A whole journal of this save, as the mode has it dealt with.
+Recovery settle_found(SaveMedium& m, const Journal& j, const RecoveryLines& l, std::string* line) {
+    if (m.mode == OpenMode::read_only) {
+        *line = "\n" + std::string(save_file) + ": a store was interrupted or is running; " +
+                l.journal + " is left for the editor to put back\n";
+        return Recovery::left;
+    }
+    if (!old_or_new(m, j)) {
+        *line = "\n" + l.journal + ": the save was written since the store it was made for" +
+                l.untouched + l.kept;
+        return Recovery::failed;
+    }
+    if (!put_back(m, j)) {
+        *line = "\n" + std::string(save_file) +
+                ": the last store was interrupted, and the save cannot be put back as it was" +
+                l.untouched + l.kept;
+        return Recovery::failed;
+    }
+    *line = "\n" + std::string(save_file) +
+            ": the last store was interrupted; the save is as it was before it\n";
+    return Recovery::rolled_back;
+}
 
 } // namespace
 
+uint32_t crc32_of(const uint8_t* p, size_t n) {
+    static uint32_t table[CRC_TABLE_SIZE];
+    static bool made = false;
+    if (!made) {
+        for (uint32_t i = 0; i < CRC_TABLE_SIZE; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < BYTE_BITS; ++k)
+                c = (c & 1) != 0 ? CRC_POLY ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        made = true;
+    }
+    uint32_t c = CRC_ALL;
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> BYTE_BITS);
+    return c ^ CRC_ALL;
+}
+
 std::string journal_path(const SaveMedium& m) {
-    return m.holder_path + JOURNAL_SUFFIX;
+    return (m.real_path.empty() ? m.holder_path : m.real_path) + JOURNAL_SUFFIX;
+}
+
+bool is_store_file(const SaveMedium& m, const std::string& path) {
+    const std::string real = real_or_folder(path);
+    for (const std::string& own : {journal_path(m), m.backup_path, m.backup_path + NEW_SUFFIX,
+                                   m.holder_path + JOURNAL_SUFFIX})
+        if (!own.empty() && real == real_or_folder(own)) return true;
+    return false;
 }
 
 std::vector<uint8_t> encode_journal(const Journal& j) {
     std::vector<uint8_t> out(MAGIC, MAGIC + MAGIC_SIZE);
+    put_le(out, j.holder_device, U64);
+    put_le(out, j.holder_inode, U64);
     put_le(out, j.save_size, U64);
+    put_le(out, j.store_at, U64);
+    put_le(out, j.store_length, U64);
     put_le(out, j.runs.size(), U32);
     for (const ByteRun& r : j.runs) {
         put_le(out, r.offset, U64);
@@ -196,8 +317,9 @@ std::vector<uint8_t> encode_journal(const Journal& j) {
         put_le(out, p.offset, U64);
         put_le(out, p.bytes.size(), U32);
         out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+        out.insert(out.end(), p.new_bytes.begin(), p.new_bytes.end());
     }
-    put_le(out, crc32(out.data(), out.size()), CHECKSUM_SIZE);
+    put_le(out, crc32_of(out.data(), out.size()), CHECKSUM_SIZE);
     return out;
 }
 
@@ -206,10 +328,14 @@ bool decode_journal(const uint8_t* bytes, size_t size, Journal* out) {
         return false;
     size_t body = size - CHECKSUM_SIZE;
     Reader sum{bytes + body, CHECKSUM_SIZE};
-    if (sum.take(CHECKSUM_SIZE) != crc32(bytes, body)) return false;
+    if (sum.take(CHECKSUM_SIZE) != crc32_of(bytes, body)) return false;
     Reader in{bytes + MAGIC_SIZE, body - MAGIC_SIZE};
     Journal j;
+    j.holder_device = in.take(U64);
+    j.holder_inode = in.take(U64);
     j.save_size = in.take(U64);
+    j.store_at = in.take(U64);
+    j.store_length = in.take(U64);
     for (uint64_t n = in.take(U32); n > 0 && !in.short_of_bytes; --n) {
         uint64_t offset = in.take(U64);
         j.runs.push_back({offset, in.take(U64)});
@@ -218,10 +344,11 @@ bool decode_journal(const uint8_t* bytes, size_t size, Journal* out) {
         JournalPiece p;
         p.offset = in.take(U64);
         uint64_t length = in.take(U32);
-        if (length > in.left) return false;
+        if (length > in.left / 2) return false; // the old bytes, then as many new ones
         p.bytes.assign(in.p, in.p + length);
-        in.p += length;
-        in.left -= static_cast<size_t>(length);
+        p.new_bytes.assign(in.p + length, in.p + 2 * length);
+        in.p += 2 * length;
+        in.left -= static_cast<size_t>(2 * length);
         j.pieces.push_back(std::move(p));
     }
     if (in.short_of_bytes || in.left != 0) return false;
@@ -229,86 +356,79 @@ bool decode_journal(const uint8_t* bytes, size_t size, Journal* out) {
     return true;
 }
 
-Recovery recover_journal(const SaveMedium& m, std::string* line) {
+Recovery recover_journal(SaveMedium& m, std::string* line) {
     const std::string path = journal_path(m);
-    const std::string journal = base_name(path);
-    const std::string kept = "; " + journal + " is kept for the next start\n";
-    const std::string untouched = "; nothing was written to " + std::string(save_file);
-    unlink((m.backup_path + NEW_SUFFIX).c_str()); // a backup cut short is no backup
+    const RecoveryLines l(path);
+    const bool edit = m.mode == OpenMode::edit;
+    if (edit) store_calls.unlink((m.backup_path + NEW_SUFFIX).c_str()); // a cut backup is none
     std::vector<uint8_t> bytes;
-    int found = read_whole(path, &bytes);
-    if (found == 0) return Recovery::none;
     Journal j;
-    if (found < 0) {
-        *line = "\n" + journal + " cannot be read" + untouched + kept;
-        return Recovery::failed;
+    switch (read_whole(path, &bytes)) {
+    case Found::none:
+        return Recovery::none;
+    case Found::not_plain:
+        *line = "\n" + l.journal + " is not a plain file; it was left alone" + l.untouched + "\n";
+        return edit ? Recovery::failed : Recovery::left;
+    case Found::unreadable:
+        *line = "\n" + l.journal + " cannot be read" + l.untouched + l.kept;
+        return edit ? Recovery::failed : Recovery::left;
+    case Found::whole_file:
+        break;
     }
     if (!decode_journal(bytes.data(), bytes.size(), &j)) {
+        if (!edit) return Recovery::none; // a store's journal being written, or a cut one
         if (remove_synced(path)) return Recovery::removed;
-        *line = "\n" + journal + " cannot be removed" + untouched + kept;
+        *line = "\n" + l.journal + " cannot be removed" + l.untouched + l.kept;
         return Recovery::failed;
     }
     if (!names_save(j, m)) {
-        *line = "\n" + journal + " is the journal of another save; it was left alone" + untouched +
-                "\n";
-        return Recovery::foreign;
+        *line = "\n" + l.journal + " is the journal of another save; it was left alone" +
+                l.untouched + "\n";
+        return edit ? Recovery::foreign : Recovery::left;
     }
-    if (!put_back(m, j)) {
-        *line = "\n" + std::string(save_file) +
-                ": the last store was interrupted, and the save cannot be put back as it was" +
-                untouched + kept;
-        return Recovery::failed;
-    }
-    *line = "\n" + std::string(save_file) +
-            ": the last store was interrupted; the save is as it was before it\n";
-    return Recovery::rolled_back;
+    return settle_found(m, j, l, line);
 }
 
-bool settle_store(const SaveMedium& m) {
-    if (!has_unsettled) return true;
-    if (!put_back(m, unsettled)) return false;
-    has_unsettled = false;
-    unsettled = Journal{};
+bool settle_store(SaveMedium& m) {
+    StoreSession& s = m.session;
+    if (!s.has_unsettled) return true;
+    if (!put_back(m, s.unsettled)) return false;
+    s.has_unsettled = false;
+    s.unsettled = Journal{};
     return true;
 }
 
-void start_store_session() {
-    backed_up = false;
-    unsettled = Journal{};
-    has_unsettled = false;
+void start_store_session(SaveMedium& m) {
+    m.session = StoreSession{};
 }
 
-bool journaled_store(const SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length,
+bool journaled_store(SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length,
                      StoreFailure* why) {
     *why = StoreFailure::not_stored;
+    if (m.mode != OpenMode::edit || !inside_one_slot(at, length)) return false;
     if (!settle_store(m)) {
         *why = StoreFailure::rollback_failed;
         return false;
     }
-    if (store_backup && !backed_up) {
+    HolderRangeLock storing(m.fd, true); // readers wait until the store is whole or undone
+    if (store_backup && !m.session.backed_up) {
         if (!write_backup(m)) {
             *why = StoreFailure::backup;
             return false;
         }
-        backed_up = true;
+        m.session.backed_up = true;
     }
     Journal j;
-    if (!take_old_bytes(m, at, length, &j)) return false;
-    std::vector<uint8_t> journal = encode_journal(j);
-    const std::string path = journal_path(m);
-    if (!write_synced(path, journal.data(), journal.size())) {
-        unlink(path.c_str()); // never synced whole, so never a journal to roll back from
-        return false;
-    }
+    if (!make_journal(m, at, bytes, length, &j) || !write_journal(m, j)) return false;
     // A holder replaced or resized while the store ran did not get the store under its name.
-    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && medium_unchanged() &&
-        remove_synced(path)) {
+    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && medium_unchanged(m) &&
+        remove_synced(journal_path(m))) {
         *why = StoreFailure::none;
         return true;
     }
     if (put_back(m, j)) return false;
-    unsettled = std::move(j);
-    has_unsettled = true;
+    m.session.unsettled = std::move(j);
+    m.session.has_unsettled = true;
     *why = StoreFailure::rollback_failed;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "save/medium.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -16,18 +17,14 @@
 namespace {
 
 constexpr const char* BACKUP_SUFFIX = ".bak";
+constexpr unsigned PERMISSION_BITS = 07777;
+constexpr uint64_t FNV_OFFSET = 14695981039346656037ULL, FNV_PRIME = 1099511628211ULL;
 
 SaveMedium medium;
-bool in_image = false;
-struct stat opened {}; // the holder as it was opened
-
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // What the holder's name names now: the plain save is found as dos_fopen finds it.
-bool stat_named(struct stat* st) {
-    if (in_image) return stat(medium.holder_path.c_str(), st) == 0;
+bool stat_named(const SaveMedium& m, struct stat* st) {
+    if (m.in_image) return stat(m.holder_path.c_str(), st) == 0;
     return dos_stat(save_file, st);
 }
 
@@ -58,9 +55,6 @@ bool each_piece(const SaveMedium& m, uint64_t at, size_t length, Step step) {
     return true;
 }
 
-// Counts the medium's writes, so a stream's cached bytes are known to be stale.
-uint64_t writes_made = 0;
-
 // The stream over the save inside an image: reads through the runs, never writes. The C
 // library reads an unbuffered cookie stream a byte at a time, so the stream keeps a chunk of
 // the save's bytes of its own, dropped whenever the medium is written.
@@ -71,11 +65,11 @@ struct RunStream {
     uint8_t chunk[STREAM_CHUNK] = {};
     uint64_t chunk_at = 0;
     size_t chunk_length = 0;
-    uint64_t chunk_writes = 0; // writes_made when the chunk was read
+    uint64_t chunk_writes = 0; // the medium's writes when the chunk was read
 };
 
 bool chunk_holds(const RunStream& s) {
-    return s.chunk_writes == writes_made && s.pos >= s.chunk_at &&
+    return s.chunk_writes == s.m->writes && s.pos >= s.chunk_at &&
            s.pos < s.chunk_at + s.chunk_length;
 }
 
@@ -90,7 +84,7 @@ ssize_t run_stream_read(void* cookie, char* buf, size_t size) {
         }
         s->chunk_at = s->pos;
         s->chunk_length = n;
-        s->chunk_writes = writes_made;
+        s->chunk_writes = s->m->writes;
     }
     size_t from = static_cast<size_t>(s->pos - s->chunk_at);
     size_t n = std::min(size, s->chunk_length - from);
@@ -118,7 +112,7 @@ int run_stream_seek(void* cookie, off64_t* offset, int whence) {
 // Closing the stream gives the holder, and its lock, back.
 int run_stream_close(void* cookie) {
     RunStream* s = static_cast<RunStream*>(cookie);
-    int status = close(s->m->fd);
+    int status = store_calls.close(s->m->fd);
     s->m->fd = -1;
     delete s;
     return status;
@@ -147,23 +141,57 @@ bool fail(std::string* error, const std::string& line) {
     return false;
 }
 
+// The real path of the open file, or `named` when the system cannot tell it.
+std::string real_path_of(int fd, const std::string& named) {
+    char link[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char real[PATH_MAX];
+    ssize_t n = readlink(link, real, sizeof real - 1);
+    if (n > 0 && real[0] == '/') return std::string(real, static_cast<size_t>(n));
+    char* resolved = realpath(named.c_str(), nullptr);
+    if (resolved == nullptr) return named;
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
+// Note the holder's identity, length and permissions as opened.
+bool note_identity(SaveMedium& m) {
+    struct stat st {};
+    if (store_calls.fstat(m.fd, &st) != 0) return false;
+    m.device = static_cast<uint64_t>(st.st_dev);
+    m.inode = static_cast<uint64_t>(st.st_ino);
+    m.holder_size = static_cast<uint64_t>(st.st_size);
+    m.permissions = static_cast<unsigned>(st.st_mode) & PERMISSION_BITS;
+    m.real_path = real_path_of(m.fd, m.holder_path);
+    return true;
+}
+
 // A new session on the medium: a journal left by a store cut short is dealt with first. The
-// line of a store undone is shown at once, before the first screen.
-bool take_over(std::string* error) {
-    start_store_session();
+// line of a store undone (or, read-only, of a journal found) is kept in m.notice for app/ to
+// show before the first screen.
+bool take_over(SaveMedium& m, std::string* error) {
+    start_store_session(m);
     std::string line;
-    switch (recover_journal(medium, &line)) {
+    switch (recover_journal(m, &line)) {
     case Recovery::none:
     case Recovery::removed:
         return true;
     case Recovery::rolled_back:
-        dos_printf("%s", line.c_str());
+    case Recovery::left:
+        m.notice = line;
         return true;
     case Recovery::foreign:
     case Recovery::failed:
         break;
     }
     return fail(error, line);
+}
+
+std::string too_large(const std::string& name, uint64_t size) {
+    return "\n" + name + " is " + std::to_string(size) +
+           " bytes long, more than a save file can be (" + std::to_string(SAVE_SIZE_LIMIT) +
+           " bytes at most); nothing was written to it\n";
 }
 
 } // namespace
@@ -188,91 +216,145 @@ bool holder_pieces(const ByteRuns& runs, uint64_t at, uint64_t length, ByteRuns*
 
 bool medium_read(const SaveMedium& m, uint64_t at, uint8_t* out, size_t length) {
     return each_piece(m, at, length, [&](const ByteRun& p, size_t done) {
-        size_t n = static_cast<size_t>(p.length);
-        return pread(m.fd, out + done, n, static_cast<off_t>(p.offset)) == static_cast<ssize_t>(n);
+        return pread_all(m.fd, out + done, static_cast<size_t>(p.length),
+                         static_cast<off_t>(p.offset));
     });
 }
 
-bool medium_write(const SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length) {
-    ++writes_made;
+bool medium_write(SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length) {
+    ++m.writes;
     return each_piece(m, at, length, [&](const ByteRun& p, size_t done) {
         return pwrite_all(m.fd, bytes + done, static_cast<size_t>(p.length),
                           static_cast<off_t>(p.offset));
     });
 }
 
+bool holder_write(SaveMedium& m, uint64_t offset, const uint8_t* bytes, size_t length) {
+    ++m.writes;
+    return pwrite_all(m.fd, bytes, length, static_cast<off_t>(offset));
+}
+
+bool medium_sum(const SaveMedium& m, uint64_t* sum) {
+    uint64_t h = FNV_OFFSET;
+    bool read = each_chunk(m, [&](const uint8_t* bytes, size_t n, uint64_t) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ bytes[i]) * FNV_PRIME;
+        return true;
+    });
+    *sum = h;
+    return read;
+}
+
 bool lock_holder(int fd) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (store_calls.flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     return errno != EWOULDBLOCK;
 }
 
-bool use_plain_save(std::string* error) {
+HolderRangeLock::HolderRangeLock(int fd, bool exclusive) : fd_(fd), held_(false) {
+    struct flock l {};
+    l.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    l.l_whence = SEEK_SET; // l_start 0, l_len 0: the whole file
+    int r = -1;
+    do
+        r = store_calls.fcntl_lock(fd_, F_OFD_SETLKW, &l);
+    while (r != 0 && errno == EINTR);
+    held_ = r == 0;
+}
+
+HolderRangeLock::~HolderRangeLock() {
+    if (!held_) return;
+    struct flock l {};
+    l.l_type = F_UNLCK;
+    l.l_whence = SEEK_SET;
+    store_calls.fcntl_lock(fd_, F_OFD_SETLK, &l);
+}
+
+bool use_plain_save(std::string* error, OpenMode mode) {
     forget_medium();
+    const std::string nothing = "; nothing was written to it\n";
     int fd = fileno(save);
-    if (fd < 0 || fstat(fd, &opened) != 0)
-        return fail(error, std::string("\n") + save_file +
-                               ": its size cannot be read; nothing was written to it\n");
-    setvbuf(save, nullptr, _IONBF, 0);
-    in_image = false;
     medium.fd = fd;
+    medium.mode = mode;
     medium.holder_path = std::string(file_folder()) + "/" + save_file;
+    if (fd < 0 || !note_identity(medium)) {
+        forget_medium();
+        return fail(error, std::string("\n") + save_file + ": its size cannot be read" + nothing);
+    }
+    if (medium.holder_size > SAVE_SIZE_LIMIT) {
+        uint64_t size = medium.holder_size;
+        forget_medium();
+        return fail(error, too_large(save_file, size));
+    }
+    setvbuf(save, nullptr, _IONBF, 0);
     medium.backup_path = medium.holder_path + BACKUP_SUFFIX;
-    medium.size = static_cast<uint64_t>(opened.st_size);
+    medium.size = medium.holder_size;
     medium.runs = {{0, medium.size}};
-    return take_over(error);
+    return take_over(medium, error);
 }
 
 bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_t size,
-                        std::string* error) {
+                        std::string* error, OpenMode mode) {
     forget_medium();
     const std::string nothing = "; nothing was written to it\n";
-    int fd = open(holder.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return fail(error, "\n" + holder + " cannot be opened for writing" + nothing);
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        close(fd);
-        return fail(error, "\n" + holder + " is not a plain file" + nothing);
-    }
-    if (!lock_holder(fd)) {
-        close(fd);
-        return fail(error, "\n" + holder + " is in use by another editor" + nothing);
-    }
-    if (!runs_fit(runs, size, static_cast<uint64_t>(opened.st_size))) {
-        close(fd);
-        return fail(error, "\n" + holder + ": " + save_file + " lies outside the image" + nothing);
-    }
-    in_image = true;
+    const bool edit = mode == OpenMode::edit;
+    int fd = open_file(holder.c_str(), (edit ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(error,
+                    "\n" + holder + " cannot be opened" + (edit ? " for writing" : "") + nothing);
     medium.fd = fd;
+    medium.mode = mode;
+    medium.in_image = true;
     medium.holder_path = holder;
+    struct stat st {};
+    std::string refusal;
+    if (store_calls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !note_identity(medium))
+        refusal = "\n" + holder + " is not a plain file" + nothing;
+    else if (edit && !lock_holder(fd))
+        refusal = "\n" + holder + " is in use by another editor" + nothing;
+    else if (!runs_fit(runs, size, medium.holder_size))
+        refusal = "\n" + holder + ": " + save_file + " lies outside the image" + nothing;
+    else if (size > SAVE_SIZE_LIMIT)
+        refusal = too_large(holder + ": " + save_file, size);
+    if (!refusal.empty()) {
+        store_calls.close(fd);
+        forget_medium();
+        return fail(error, refusal);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     medium.backup_path = image_backup_path(holder);
     medium.runs = runs;
     medium.size = size;
-    if (!take_over(error)) {
-        close(fd);
+    if (!take_over(medium, error)) {
+        store_calls.close(fd);
         forget_medium();
         return false;
     }
     save = open_run_stream();
     if (save == nullptr) {
-        close(fd);
+        store_calls.close(fd);
         forget_medium();
         return fail(error, "\n" + holder + " cannot be read" + nothing);
     }
     return true;
 }
 
-const SaveMedium& save_medium() {
+SaveMedium& save_medium() {
     return medium;
 }
 
 void forget_medium() {
     medium = SaveMedium{};
-    in_image = false;
 }
 
-bool medium_unchanged() {
-    if (medium.fd < 0) return false;
+bool medium_unchanged(const SaveMedium& m) {
+    if (m.fd < 0) return false;
     struct stat now {};
     struct stat named {};
-    if (fstat(medium.fd, &now) != 0 || !stat_named(&named)) return false;
-    return same_file(now, opened) && now.st_size == opened.st_size && same_file(named, opened);
+    if (store_calls.fstat(m.fd, &now) != 0 || !stat_named(m, &named)) return false;
+    auto is_holder = [&](const struct stat& st) {
+        return static_cast<uint64_t>(st.st_dev) == m.device &&
+               static_cast<uint64_t>(st.st_ino) == m.inode;
+    };
+    return is_holder(now) && static_cast<uint64_t>(now.st_size) == m.holder_size &&
+           is_holder(named);
 }

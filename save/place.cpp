@@ -13,6 +13,7 @@
 #include "save/font.h"
 #include "save/medium.h"
 #include "save/slots.h"
+#include "save/store_io.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr uint64_t FONT_BYTES_READ = uint64_t{FONT_RECORDS} * FONT_RECORD_SIZE; 
 
 Place in_use;
 std::vector<uint8_t> font_bytes;
-std::vector<uint8_t> known_save; // the save's bytes in the image as last read or stored
 
 // Text with Shift-JIS names in it (from the image) as UTF-8, for the terminal.
 std::string utf8_of(const std::string& sjis) {
@@ -131,8 +131,7 @@ bool read_runs(int fd, const ByteRuns& runs, uint64_t limit, std::vector<uint8_t
         const size_t n = static_cast<size_t>(std::min<uint64_t>(r.length, limit - out->size()));
         const size_t at = out->size();
         out->resize(at + n);
-        if (pread(fd, out->data() + at, n, static_cast<off_t>(r.offset)) != static_cast<ssize_t>(n))
-            return false;
+        if (!pread_all(fd, out->data() + at, n, static_cast<off_t>(r.offset))) return false;
     }
     return true;
 }
@@ -186,11 +185,11 @@ bool read_place_font(std::string* error) {
     return true;
 }
 
-bool open_place_save(std::string* error) {
-    if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error)) return false;
-    const SaveMedium& m = save_medium();
-    known_save.resize(static_cast<size_t>(m.size));
-    if (!medium_read(m, 0, known_save.data(), known_save.size()))
+bool open_place_save(std::string* error, OpenMode mode) {
+    if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error, mode))
+        return false;
+    SaveMedium& m = save_medium();
+    if (!medium_sum(m, &m.known_sum))
         return fail(error, "\n" + in_use.where + ": " + SAVE_NAME + " cannot be read\n");
     return true;
 }
@@ -198,12 +197,12 @@ bool open_place_save(std::string* error) {
 bool image_save_as_known() {
     if (!in_use.in_image) return true;
     const SaveMedium& m = save_medium();
-    std::vector<uint8_t> now(known_save.size());
-    return m.fd >= 0 && m.size == known_save.size() && medium_read(m, 0, now.data(), now.size()) &&
-           now == known_save;
+    uint64_t now = 0;
+    return m.fd >= 0 && medium_sum(m, &now) && now == m.known_sum;
 }
 
-void note_image_store(uint64_t at, const uint8_t* bytes, size_t length) {
-    if (!in_use.in_image || at > known_save.size() || length > known_save.size() - at) return;
-    std::memcpy(known_save.data() + at, bytes, length);
+void note_image_store() {
+    if (!in_use.in_image) return;
+    SaveMedium& m = save_medium();
+    if (!medium_sum(m, &m.known_sum)) m.known_sum = ~m.known_sum; // unknown: no store matches
 }

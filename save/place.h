@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/byte_run.h"
+#include "save/medium.h"
 
 struct Place {
     bool in_image = false; // false: a folder (set_file_folder(folder) as today)
@@ -33,10 +34,10 @@ const Place& place_in_use();
 bool read_place_font(std::string* error);
 // Open the save inside the image of the place in use as `save`, the store's medium over the
 // save's runs. false with one line in *error.
-bool open_place_save(std::string* error);
+bool open_place_save(std::string* error, OpenMode mode = OpenMode::edit);
 
 // The save's bytes in the image are still what this editor last read or stored there: an
 // emulator that holds the disk may have written it meanwhile. Always true for a plain save.
 bool image_save_as_known();
-// Note bytes this editor has just stored at the save's offset `at`.
-void note_image_store(uint64_t at, const uint8_t* bytes, size_t length);
+// Note the save's bytes as this editor has just stored them (a hash, read in chunks).
+void note_image_store();

@@ -111,13 +111,27 @@ long slot_tables_offset(int8_t slot) {
 
 bool read_data(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
-    if (!settle_store(save_medium())) return false; // a torn slot is not to be shown
-    if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0 ||
-        std::fread(bytes, sizeof bytes, 1, save) != 1)
-        return false;
+    SaveMedium& m = save_medium();
+    if (!settle_store(m)) return false; // a torn slot is not to be shown
+    {
+        // A reader beside an editor waits for a store in progress to be whole or undone.
+        HolderRangeLock reading(m.fd, false);
+        if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0 ||
+            std::fread(bytes, sizeof bytes, 1, save) != 1)
+            return false;
+    }
     tables_from_bytes(bytes);
     list_present();
     return true;
+}
+
+void slot_tables_bytes(uint8_t* out) {
+    tables_to_bytes(out);
+}
+
+void load_slot_tables(const uint8_t* bytes) {
+    tables_from_bytes(bytes);
+    list_present();
 }
 
 bool write_save(int8_t slot) {
@@ -134,7 +148,7 @@ bool write_save(int8_t slot) {
     tables_to_bytes(bytes);
     const uint64_t at = static_cast<uint64_t>(slot_tables_offset(slot));
     if (!journaled_store(save_medium(), at, bytes, sizeof bytes, &store_failure)) return false;
-    note_image_store(at, bytes, sizeof bytes);
+    note_image_store();
     if (save_store_observer != nullptr) save_store_observer(slot);
     return true;
 }

@@ -85,6 +85,11 @@ void close_save();
 // a failed store's old bytes that still cannot be put back): the tables in memory are then
 // left as they were.
 bool read_data(int8_t slot);
+// The loaded tables as a slot holds them in the file (SLOT_TABLES_SIZE bytes), and the tables
+// (with their presence lists) loaded from such bytes, as from a copy of the save.
+void slot_tables_bytes(uint8_t* out);
+void load_slot_tables(const uint8_t* bytes);
+
 // Write the slot's tables back through the save's medium, journaled (see save/journal.h), and
 // sync them to the disk; false, with the reason in store_failure, when there is no medium, when
 // the holder is no longer the file opened (replaced, removed, shortened or grown: nothing is

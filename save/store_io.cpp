@@ -1,11 +1,26 @@
 #include "save/store_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
-const StoreCalls REAL_STORE_CALLS = {::pwrite, ::write, ::fsync, ::unlink, ::rename};
+namespace {
+
+int real_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+int real_fcntl_lock(int fd, int command, struct flock* lock) {
+    return ::fcntl(fd, command, lock);
+}
+
+} // namespace
+
+const StoreCalls REAL_STORE_CALLS = {::pwrite, ::write,         ::fsync,  ::unlink,
+                                     ::rename, real_open,       ::pread,  ::fstat,
+                                     ::flock,  real_fcntl_lock, ::fchmod, ::close};
 StoreCalls store_calls = REAL_STORE_CALLS;
 
 bool sync_fd(int fd) {
@@ -37,13 +52,37 @@ bool write_all(int fd, const void* bytes, size_t size) {
     return true;
 }
 
+bool pread_all(int fd, void* bytes, size_t size, off_t at) {
+    char* p = static_cast<char*>(bytes);
+    while (size > 0) {
+        ssize_t n = store_calls.pread(fd, p, std::min(size, READ_STEP), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO; // the file ends before the bytes asked for
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+int open_file(const char* path, int flags, mode_t mode) {
+    int fd = -1;
+    do
+        fd = store_calls.open(path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 bool sync_folder_of(const char* path) {
     std::string folder = path;
     size_t slash = folder.find_last_of('/');
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open_file(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     bool synced = sync_fd(fd);
-    close(fd);
+    store_calls.close(fd);
     return synced;
 }

@@ -1,8 +1,9 @@
-// The system calls a store makes, through one table, so tests can fail what a call returns
-// (an error, a short write) or end the process after it, while the code checks the result as
-// it would the real call's.
+// The system calls a store and a journal's recovery make, through one table, so tests can
+// fail what a call returns (an error, a short write) or end the process after it, or act
+// between two calls, while the code checks the result as it would the real call's.
 #pragma once
 #include <cstddef>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 struct StoreCalls {
@@ -11,6 +12,13 @@ struct StoreCalls {
     int (*fsync)(int fd);
     int (*unlink)(const char* path);
     int (*rename)(const char* from, const char* to);
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*pread)(int fd, void* bytes, size_t size, off_t at);
+    int (*fstat)(int fd, struct stat* st);
+    int (*flock)(int fd, int operation);
+    int (*fcntl_lock)(int fd, int command, struct flock* lock); // F_OFD_SETLK(W) and the like
+    int (*fchmod)(int fd, mode_t mode);
+    int (*close)(int fd);
 };
 
 // The real calls; tests replace entries and put them back.
@@ -24,5 +32,11 @@ bool sync_fd(int fd);
 bool pwrite_all(int fd, const void* bytes, size_t size, off_t at);
 // Write all of `bytes` at the file's offset, the same way.
 bool write_all(int fd, const void* bytes, size_t size);
+// Read all of [at, at + size), going on after a short read (no read asks for more than
+// READ_STEP bytes); false on an error or the file's end before it.
+bool pread_all(int fd, void* bytes, size_t size, off_t at);
+constexpr size_t READ_STEP = size_t{1} << 20;
 // Sync the folder that holds `path`, so a file created, renamed or removed there stays so.
 bool sync_folder_of(const char* path);
+// Open through the table, retried on EINTR.
+int open_file(const char* path, int flags, mode_t mode = 0);

@@ -13,7 +13,9 @@ constexpr uint8_t FINAL_FIRST = 0x40, FINAL_LAST = 0x7E;
 constexpr uint8_t INNER_FIRST = 0x20, INNER_LAST = 0x3F; // parameter and intermediate bytes
 constexpr int PARAM_LIMIT = 9999;                        // parameters saturate here
 constexpr int PAGE_UP_NUMBER = 5, PAGE_DOWN_NUMBER = 6;  // CSI 5 ~ and CSI 6 ~
-constexpr int REPORT_ROW_MIN = 2; // CSI 1 ; m R is a modified F3, never a position report
+constexpr int REPORT_ROW_MIN = 2;        // CSI 1 ; m R is a modified F3, never a position report
+constexpr size_t META_INTRO_END = 3;     // ESC ESC [ : a Meta-prefixed sequence's introducer
+constexpr size_t MOUSE_REPORT_BYTES = 3; // ESC [ M, then the button, column and line bytes
 
 // Bits of an xterm modifier parameter, less one.
 constexpr int XTERM_SHIFT = 1, XTERM_ALT = 2, XTERM_CTRL = 4, XTERM_META = 8;
@@ -151,6 +153,14 @@ DecodeResult page_key(uint8_t final, const Params& ps, uint8_t mods, size_t used
     return unknown_of(used, mods);
 }
 
+// A mouse report in the oldest encoding, ESC [ M and three bytes of any value, taken whole (a
+// mode left on by another program): its bytes are no keys. SGR and urxvt reports have
+// parameters that no key has and are unknown sequences of their own.
+DecodeResult mouse_report(size_t n, bool idle, size_t used, uint8_t mods) {
+    if (n >= used + MOUSE_REPORT_BYTES) return unknown_of(used + MOUSE_REPORT_BYTES, mods);
+    return idle ? unknown_of(n, mods) : need_more();
+}
+
 DecodeResult finish_sequence(const uint8_t* p, size_t n, bool idle, size_t from, size_t final_at,
                              uint8_t mods, bool ss3) {
     uint8_t final = p[final_at];
@@ -159,6 +169,7 @@ DecodeResult finish_sequence(const uint8_t* p, size_t n, bool idle, size_t from,
         if (used < n) return unknown_of(used + 1, mods);
         return idle ? unknown_of(used, mods) : need_more();
     }
+    if (!ss3 && final == 'M' && final_at == from) return mouse_report(n, idle, used, mods);
     Params ps = parse_params(p, from, final_at);
     if (!ps.plain) return unknown_of(used, mods);
     if ((final == '~' || final == '^' || final == '@') && !ss3)
@@ -211,9 +222,10 @@ DecodeResult escape(KeyDecoder& d, const uint8_t* p, size_t n, bool idle) {
     if (n == 1) return idle ? key_of(1, KEY_ESC, 0) : need_more();
     size_t intro = 1;
     uint8_t mods = 0;
-    if (p[1] == ESC) { // ESC ESC: Alt+Esc, or Alt with the sequence that follows (rxvt)
-        if (n == 2) return idle ? key_of(2, KEY_ESC, MOD_GRPH) : need_more();
-        if (p[2] != CSI_INTRO && p[2] != SS3_INTRO) return key_of(2, KEY_ESC, MOD_GRPH);
+    if (p[1] == ESC) { // ESC ESC: two Escapes, unless a sequence follows with a Meta prefix
+        if (n == 2) return idle ? key_of(1, KEY_ESC, 0) : need_more();
+        bool sequence = p[2] == CSI_INTRO || p[2] == SS3_INTRO;
+        if (!sequence || (n == META_INTRO_END && idle)) return key_of(1, KEY_ESC, 0);
         intro = 2;
         mods = MOD_GRPH;
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "console/frontend.h"
@@ -11,16 +12,21 @@
 #include "console/sjis.h"
 #include "terminal/keydecode.h"
 #include "terminal/present.h"
+#include "terminal/size_notice.h"
 #include "terminal/tty.h"
 
 namespace con {
 namespace {
 
-constexpr int ESC_WAIT_MS = 100;     // a bare Esc is told from the start of a sequence by this
+// A bare Esc is told from the start of a sequence by this wait for the sequence's next byte.
+// A terminal writes a key's whole sequence at once, so its bytes come together but over a
+// link that splits them; the wait covers such a split and stays below what a player notices.
+// ESCDELAY, in milliseconds as ncurses reads it, sets another.
+constexpr int ESC_WAIT_MS = 25;
+constexpr int ESC_WAIT_MIN_MS = 1, ESC_WAIT_MAX_MS = 1000;
 constexpr size_t INPUT_BYTES = 1024; // room for more than the longest sequence decoded whole
 static_assert(INPUT_BYTES > KEY_SEQUENCE_MAX);
 constexpr size_t STDOUT_BYTES = 2048; // a start-up message of up to 512 bytes as UTF-8
-constexpr size_t NOTICE_BYTES = 128;
 
 // Asks how wide the terminal draws an East Asian ambiguous character: a line piece written at
 // the start of the bottom line, then a cursor position query. It goes out just before the
@@ -28,6 +34,15 @@ constexpr size_t NOTICE_BYTES = 128;
 // program that ends at start-up sends none, and no answer is left for the shell).
 constexpr char AMBIGUOUS_WIDTH_PROBE[] = "\x1b[25;1H\xe2\x94\x80\x1b[6n";
 constexpr int PROBE_COLUMN = 1;
+
+int esc_wait_ms() {
+    const char* asked = std::getenv("ESCDELAY");
+    if (asked == nullptr || *asked == '\0') return ESC_WAIT_MS;
+    char* end = nullptr;
+    long ms = std::strtol(asked, &end, 10);
+    if (*end != '\0') return ESC_WAIT_MS;
+    return static_cast<int>(std::clamp<long>(ms, ESC_WAIT_MIN_MS, ESC_WAIT_MAX_MS));
+}
 
 class TerminalFrontend final : public Frontend, public ByteSink {
   public:
@@ -52,6 +67,8 @@ class TerminalFrontend final : public Frontend, public ByteSink {
     Presenter presenter_;
     const Screen* last_ = nullptr; // the screen of the last frame, drawn again on a redraw
     bool too_small_ = false;
+    int esc_wait_ms_ = esc_wait_ms();
+    bool grow_asked_ = false; // asked once a run: asking on every resize would fight the user
     bool probe_sent_ = false;
     bool gone_ = false; // the terminal went away: no more input, no more output
     KeyDecoder decoder_;
@@ -83,14 +100,16 @@ std::optional<KeyEvent> TerminalFrontend::read_key() {
         if (gone_) return std::nullopt;
         std::optional<KeyEvent> ev = take_key(false);
         if (!ev) ev = wait_key();
-        if (ev && !too_small_) return ev; // keys read while the notice shows are dropped
+        if (ev && !too_small_) return ev;
+        // Under the notice Esc leaves as it does from the slot menu; other keys are dropped.
+        if (ev && ev->key == KEY_ESC) end(EXIT_NORMAL);
     }
 }
 
 // One wait: for more bytes (at most the Esc wait when a sequence has begun) or a signal. Bytes
 // read are decoded at once, before any signal is acted on.
 std::optional<KeyEvent> TerminalFrontend::wait_key() {
-    TtyWait w = tty_wait(input_len_ > 0 ? ESC_WAIT_MS : -1);
+    TtyWait w = tty_wait(input_len_ > 0 ? esc_wait_ms_ : -1);
     if (w == TtyWait::timeout) return take_key(true);
     if (w == TtyWait::signal) return std::nullopt;
     long n = tty_read(reinterpret_cast<char*>(input_ + input_len_), INPUT_BYTES - input_len_);
@@ -158,6 +177,11 @@ void TerminalFrontend::refresh() {
     presenter_.invalidate();
     int cols = 0, rows = 0;
     too_small_ = tty_size(cols, rows) && (cols < COLS || rows < ROWS);
+    if (too_small_ && !grow_asked_) {
+        std::string request = grow_request(cols, rows);
+        write(request.data(), request.size());
+        grow_asked_ = true;
+    }
     if (too_small_)
         show_size_notice(cols, rows);
     else if (last_ != nullptr)
@@ -165,11 +189,8 @@ void TerminalFrontend::refresh() {
 }
 
 void TerminalFrontend::show_size_notice(int cols, int rows) {
-    char text[NOTICE_BYTES];
-    int n = std::snprintf(text, sizeof text,
-                          "\x1b[0m\x1b[H\x1b[2Jzvedit needs %dx%d\r\nthis terminal: %dx%d", COLS,
-                          ROWS, cols, rows);
-    if (n > 0) write(text, std::min(static_cast<size_t>(n), sizeof text - 1));
+    std::string notice = size_notice(cols, rows);
+    write(notice.data(), notice.size());
 }
 
 void TerminalFrontend::write_stdout(const char* text) {

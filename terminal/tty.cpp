@@ -14,8 +14,11 @@ namespace {
 
 constexpr int IN = STDIN_FILENO, OUT = STDOUT_FILENO;
 
-// Alternate screen on, autowrap off (no character in the last column can scroll the screen).
-constexpr char ENTER_SEQ[] = "\x1b[?1049h\x1b[?7l";
+// Alternate screen on, autowrap off (no character in the last column can scroll the screen),
+// mouse reports off in every mode and encoding (another program may have left them on).
+constexpr char ENTER_SEQ[] = "\x1b[?1049h\x1b[?7l"
+                             "\x1b[?9l\x1b[?1000l\x1b[?1001l\x1b[?1002l\x1b[?1003l"
+                             "\x1b[?1005l\x1b[?1006l\x1b[?1015l";
 // Attributes and cursor shape reset, autowrap on, main screen back, cursor shown.
 constexpr char LEAVE_SEQ[] = "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?1049l\x1b[?25h";
 

@@ -58,18 +58,29 @@ TEST(CliImport, EachRangeIsRefusedAboveItsTop) {
         const char* table;
         const char* column;
         long max;
+        long step = 1; // the screen's smallest change
     };
     const Range ranges[] = {
-        {"generals", "war", 100},         {"generals", "intel", 100},
-        {"generals", "politics", 100},    {"generals", "charm", 100},
-        {"generals", "vigor", 100},       {"generals", "loyalty", 100},
-        {"generals", "training", 100},    {"generals", "morale", 100},
-        {"generals", "valor", 10000},     {"generals", "experience", 60000},
-        {"cities", "population", 30000},  {"cities", "reserve", 8000000},
-        {"cities", "support", 100},       {"cities", "develop_max", 999},
-        {"cities", "flood_control", 100}, {"cities", "commerce_max", 999},
-        {"cities", "defense", 999},       {"rulers", "fame", 1000},
-        {"rulers", "gold", 3000000},      {"rulers", "food", 3000000},
+        {"generals", "war", 100},
+        {"generals", "intel", 100},
+        {"generals", "politics", 100},
+        {"generals", "charm", 100},
+        {"generals", "vigor", 100},
+        {"generals", "loyalty", 100},
+        {"generals", "training", 100},
+        {"generals", "morale", 100},
+        {"generals", "valor", 10000},
+        {"generals", "experience", 60000},
+        {"cities", "population", 3000000, 100},
+        {"cities", "reserve", 8000000},
+        {"cities", "support", 100},
+        {"cities", "develop_max", 999},
+        {"cities", "flood_control", 100},
+        {"cities", "commerce_max", 999},
+        {"cities", "defense", 999},
+        {"rulers", "fame", 1000},
+        {"rulers", "gold", 3000000},
+        {"rulers", "food", 3000000},
     };
     Place p;
     for (const Range& r : ranges) {
@@ -82,12 +93,12 @@ TEST(CliImport, EachRangeIsRefusedAboveItsTop) {
         CliResult at_top = p.import({path});
         EXPECT_EQ(at_top.status, cli::CLI_DONE) << at_top.err;
         zvtest::write_file(p.save(), p.image);
-        sheet.cell(1, r.column) = std::to_string(r.max + 1);
+        sheet.cell(1, r.column) = std::to_string(r.max + r.step);
         zvtest::write_text(path, sheet.text());
         CliResult above = p.import({path});
         EXPECT_EQ(above.status, cli::CLI_REFUSED);
         EXPECT_EQ(zvtest::first_line(above.err), path + ":2: " + r.column + ": " +
-                                                     std::to_string(r.max + 1) + " is above " +
+                                                     std::to_string(r.max + r.step) + " is above " +
                                                      std::to_string(r.max));
         EXPECT_EQ(zvtest::read_file(p.save()), p.image);
     }
@@ -177,7 +188,15 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
          }},
         {"a negative number", "generals",
          [](Sheet& s, const std::string&, Place&) {
-             return set(s, "loyalty", "-1") + "'-1' is not a whole number";
+             return set(s, "loyalty", "-1") + "-1 is below 0";
+         }},
+        {"a negative number where the floor is another field", "cities",
+         [](Sheet& s, const std::string&, Place&) {
+             return set(s, "develop_max", "-5") + "-5 is below develop " + s.get(1, "develop");
+         }},
+        {"a fraction that is not zero", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             return set(s, "war", "80.5") + "'80.5' is not a whole number";
          }},
         {"a record number out of range", "generals",
          [](Sheet& s, const std::string&, Place&) {
@@ -335,7 +354,13 @@ TEST(CliImport, BadJsonSaysWhereAndStoresNothing) {
              j["cities"][0]["defense"] = 10.5;
              return "";
          },
-         ": cities[0]: defense: 10.5 is not a whole number"},
+         ": cities[0]: defense: '10.5' is not a whole number"},
+        {"a negative number",
+         [](json& j) {
+             j["generals"][0]["war"] = -3;
+             return "";
+         },
+         ": generals[0]: war: -3 is below 0"},
         {"specials not a list",
          [](json& j) {
              j["generals"][0]["specials"] = "火計";

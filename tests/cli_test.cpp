@@ -386,8 +386,21 @@ TEST(Cli, TheProgramDispatchesItsCommands) {
     for (const char* command : {"export", "import", "diff"}) {
         SCOPED_TRACE(command);
         EXPECT_EQ(status_of(std::string(command) + " --help"), cli::CLI_DONE);
-        EXPECT_EQ(text_of(f.dir.file("out")).rfind(std::string("usage: zvedit ") + command, 0), 0u);
+        std::string help = text_of(f.dir.file("out"));
+        EXPECT_EQ(help.rfind(std::string("Usage: zvedit ") + command, 0), 0u);
+        // Each command's help names its places and every exit status it can end with.
+        for (const char* named : {"PATH-IN-IMAGE", "Exit status: 0", "10 the", "18 stopped"})
+            EXPECT_NE(help.find(named), std::string::npos) << named;
+        EXPECT_EQ(status_of(std::string(command) + " -h"), cli::CLI_DONE);
+        EXPECT_EQ(text_of(f.dir.file("out")), help);
+        EXPECT_EQ(status_of(std::string("help ") + command), cli::CLI_DONE);
+        EXPECT_EQ(text_of(f.dir.file("out")), help);
     }
+    EXPECT_EQ(status_of("help nothing"), cli::CLI_USAGE);
+    EXPECT_EQ(text_of(f.dir.file("out")), "zvedit help: the commands are export, import, diff, "
+                                          "check, set, restore and help (see zvedit help "
+                                          "--help)\n");
+    EXPECT_EQ(status_of("frobnicate --slot 1"), EXIT_STARTUP_FAILURE);
     EXPECT_EQ(status_of("import --slot 3 " + f.dir.path() + "/none.csv"), cli::CLI_SAVE_UNUSABLE);
     // An export that cannot reach standard output is not reported done.
     std::string full = std::string(ZV_BINARY) + " export " + f.dir.path() +

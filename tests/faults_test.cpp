@@ -236,7 +236,7 @@ TEST_F(Faults, EachFaultIsToldAndLosesNoByte) {
         zvtest::remove_seam();
 
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.stdout_text, c.message);
+        EXPECT_EQ(zvtest::original_lines(r.stdout_text), c.message);
         if (c.after_first == nullptr) {
             EXPECT_EQ(r.keys_read, 0u) << "the editor ended before reading a key";
         } else {

@@ -205,7 +205,7 @@ TEST(FontShutdown, AllBlankAtEveryEnd) {
         Folder f(&font, "FONT.ZV", c.with_save);
         zvtest::RunResult r = zvtest::run_zvedit(f.dir.path(), c.script);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.stdout_text, c.out);
+        EXPECT_EQ(zvtest::original_lines(r.stdout_text), c.out);
         const con::Screen& s = r.final_screen;
         for (uint16_t jis : glyph_jis_codes())
             EXPECT_TRUE(glyph(s, jis).registered && blank(glyph(s, jis))) << std::hex << jis;
@@ -219,7 +219,7 @@ TEST(FontMissing, EndsAtOnceLeavingTheSaveFileAlone) {
     std::vector<uint8_t> before = zvtest::read_file(f.dir.file("SAVEDATA.ZV"));
     zvtest::RunResult r = zvtest::run_zvedit(f.dir.path(), "Esc");
     EXPECT_EQ(r.status, EXIT_STARTUP_FAILURE);
-    EXPECT_EQ(r.stdout_text, "\nFONT.ZV open error\n");
+    EXPECT_EQ(zvtest::original_lines(r.stdout_text), "\nFONT.ZV open error\n");
     EXPECT_EQ(r.keys_read, 0u);
     EXPECT_EQ(zvtest::read_file(f.dir.file("SAVEDATA.ZV")), before);
     const con::Screen& s = r.final_screen;

@@ -144,6 +144,16 @@ inline std::vector<uint8_t> tables_image() {
     return out;
 }
 
+// Start-up's output without the line in plain words that follows an original line for a file
+// that cannot be opened (tests/place_advice_test.cpp checks those lines).
+inline std::string original_lines(const std::string& out) {
+    const std::string advice = "zvedit looked in ";
+    size_t at = out.rfind(advice);
+    if (at == std::string::npos || (at > 0 && out[at - 1] != '\n')) return out;
+    size_t end = out.find('\n', at);
+    return end == out.size() - 1 ? out.substr(0, at) : out;
+}
+
 // Screen line (0-based) as UTF-8.
 inline std::string line(const con::Screen& s, int l) {
     return con::line_utf8(s, l);

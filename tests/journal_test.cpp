@@ -151,7 +151,7 @@ Started start_again(Place& p) {
     con::set_frontend(&fe);
     std::string error;
     s.opened = p.open(&error);
-    s.said = fe.stdout_text() + error;
+    s.said = fe.stdout_text() + save_medium().notice + error;
     close_save();
     con::set_frontend(nullptr);
     return s;

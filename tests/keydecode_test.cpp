@@ -52,8 +52,13 @@ const std::vector<Case> cases = {
     // Esc told from a sequence by the wait.
     {"lone Esc after the wait", "\x1b", true, KEY, KEY_ESC, NONE, 1},
     {"lone Esc before the wait", "\x1b", false, MORE, 0, 0, 0},
-    {"Esc Esc after the wait: Alt+Esc", "\x1b\x1b", true, KEY, KEY_ESC, G, 2},
-    {"Esc Esc then a letter", "\x1b\x1by", false, KEY, KEY_ESC, G, 2},
+    // Two Escapes are two Escapes, however close, unless a Meta-prefixed sequence follows.
+    {"Esc Esc after the wait: the first Esc", "\x1b\x1b", true, KEY, KEY_ESC, NONE, 1},
+    {"Esc Esc before the wait", "\x1b\x1b", false, MORE, 0, 0, 0},
+    {"Esc Esc then a letter: the first Esc", "\x1b\x1by", false, KEY, KEY_ESC, NONE, 1},
+    {"three Escapes: the first Esc", "\x1b\x1b\x1b", false, KEY, KEY_ESC, NONE, 1},
+    {"Esc Esc [ after the wait: the first Esc", "\x1b\x1b[", true, KEY, KEY_ESC, NONE, 1},
+    {"Esc then an OSC", "\x1b\x1b]0;x\x07", false, KEY, KEY_ESC, NONE, 1},
     // Plain keys.
     {"CR", "\r", false, KEY, KEY_RETURN, NONE, 1},
     {"LF", "\n", false, KEY, KEY_RETURN, NONE, 1},
@@ -105,6 +110,15 @@ const std::vector<Case> cases = {
     {"arrow with a first parameter other than 1", "\x1b[2;5A", false, UNKNOWN, 0, 0, 6},
     {"intermediate byte", "\x1b[0 q", false, UNKNOWN, 0, 0, 5},
     {"huge parameter", "\x1b[99999999999999999999;5~", false, UNKNOWN, 0, 0, 25},
+    // Mouse reports, left on by another program, are no keys: taken whole.
+    {"X10 mouse report", "\x1b[M !!", false, UNKNOWN, 0, 0, 6},
+    {"X10 mouse report whose bytes spell y", "\x1b[Myyy", false, UNKNOWN, 0, 0, 6},
+    {"X10 mouse report with bytes above 0x7F", "\x1b[M\xe3\xff\x80", false, UNKNOWN, 0, 0, 6},
+    {"X10 mouse report cut short", "\x1b[M y", false, MORE, 0, 0, 0},
+    {"X10 mouse report cut short, after the wait", "\x1b[M y", true, UNKNOWN, 0, 0, 5},
+    {"SGR mouse press", "\x1b[<0;89;12M", false, UNKNOWN, 0, 0, 11},
+    {"SGR mouse release", "\x1b[<0;89;12m", false, UNKNOWN, 0, 0, 11},
+    {"urxvt mouse report", "\x1b[32;121;12M", false, UNKNOWN, 0, 0, 12},
     {"OSC 52 up to BEL", "\x1b]52;c;eXkK\x07", false, UNKNOWN, 0, 0, 12},
     {"OSC up to ST", "\x1b]0;title\x1b\\", false, UNKNOWN, 0, 0, 11},
     {"DCS up to ST", "\x1bP1$r0m\x1b\\", false, UNKNOWN, 0, 0, 9},
@@ -148,6 +162,44 @@ const std::vector<Case> cases = {
 TEST(KeyDecode, Cases) {
     for (const Case& c : cases)
         check(c);
+}
+
+// Bytes that came in one read, decoded key after key as the terminal front end does (the last
+// bytes after the wait): the keys and the unknown sequences in order.
+std::vector<KeyEvent> decode_stream(const std::string& bytes) {
+    std::vector<KeyEvent> keys;
+    KeyDecoder d;
+    for (size_t at = 0; at < bytes.size();) {
+        DecodeResult r = decode(d, bytes.substr(at), false);
+        if (r.status == MORE) r = decode(d, bytes.substr(at), true);
+        keys.push_back(r.event);
+        at += r.used;
+    }
+    return keys;
+}
+
+TEST(KeyDecode, StreamsComeApartIntoTheirKeys) {
+    const KeyEvent esc{KEY_ESC, NONE}, y{0x1579, NONE}, unknown{KEY_UNKNOWN, NONE};
+    struct Stream {
+        const char* what;
+        std::string bytes;
+        std::vector<KeyEvent> keys;
+    };
+    const Stream streams[] = {
+        {"ten Escapes", std::string(10, '\x1b'), std::vector<KeyEvent>(10, esc)},
+        {"Esc, then Alt+Up with a Meta prefix", "\x1b\x1b\x1b[A", {esc, {KEY_UP, G}}},
+        {"a mouse report, then y", "\x1b[Myyyy", {unknown, y}},
+        {"an SGR report, then y", "\x1b[<0;121;121My", {unknown, y}},
+    };
+    for (const Stream& st : streams) {
+        SCOPED_TRACE(st.what);
+        std::vector<KeyEvent> keys = decode_stream(st.bytes);
+        ASSERT_EQ(keys.size(), st.keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].key, st.keys[i].key) << i;
+            EXPECT_EQ(keys[i].mods, st.keys[i].mods) << i;
+        }
+    }
 }
 
 // Every modifier parameter of the xterm encoding, on the arrow keys in CSI and SS3 form and on

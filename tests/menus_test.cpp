@@ -260,7 +260,7 @@ TEST_F(Menus, StartUpFailuresEndWithAFailureStatus) {
         std::filesystem::remove(d.file(c.remove));
         RunResult r = zvtest::run_zvedit(d.path(), "0 Esc y Esc");
         EXPECT_EQ(r.status, EXIT_STARTUP_FAILURE) << c.remove;
-        EXPECT_EQ(r.stdout_text, c.message) << c.remove;
+        EXPECT_EQ(zvtest::original_lines(r.stdout_text), c.message) << c.remove;
         EXPECT_EQ(r.keys_read, 0u) << c.remove;
         EXPECT_EQ(r.final_screen.fkey_line, c.shut_down) << c.remove;
         // The screen is not cleared on the way out: the glyph notice is still there.

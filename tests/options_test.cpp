@@ -14,6 +14,7 @@ TEST(Options, ArgumentsAreReadAsOptionsAndOperands) {
         bool backup;
         std::vector<std::string> operands;
         const char* error;
+        bool help = false, version = false;
     };
     const Case cases[] = {
         {{}, true, true, {}, ""},
@@ -24,6 +25,11 @@ TEST(Options, ArgumentsAreReadAsOptionsAndOperands) {
         {{"-"}, true, true, {"-"}, ""},
         {{"--nobackup"}, false, true, {}, "unknown option --nobackup"},
         {{"-x", "--no-backup"}, false, true, {}, "unknown option -x"},
+        {{"-h"}, true, true, {}, "", true},
+        {{"--help", "game.hdi"}, true, true, {"game.hdi"}, "", true},
+        {{"--version"}, true, true, {}, "", false, true},
+        {{"--", "-h"}, true, true, {"-h"}, ""},
+        {{"-V"}, false, true, {}, "unknown option -V"},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"zvedit"};
@@ -37,6 +43,8 @@ TEST(Options, ArgumentsAreReadAsOptionsAndOperands) {
         if (!parsed) continue;
         EXPECT_EQ(o.backup, c.backup) << what;
         EXPECT_EQ(o.operands, c.operands) << what;
+        EXPECT_EQ(o.help, c.help) << what;
+        EXPECT_EQ(o.version, c.version) << what;
     }
 }
 

@@ -36,10 +36,52 @@ TEST(CommandLine, HelpNamesTheFormsAndTheWarning) {
     Ran r = run_zvedit(dir, "--help");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: zvedit [--no-backup] [PLACE [PATH-IN-IMAGE]]\n", 0), 0u) << r.out;
-    for (const char* named : {"HDI", "NHD", "THD", "FDI", "D88", "NFD", "DIM", "FAT12", "eject",
-                              "zvedit export", "zvedit import", "zvedit diff"})
+    for (const char* named : {"HDI",
+                              "NHD",
+                              "THD",
+                              "FDI",
+                              "D88",
+                              "NFD",
+                              "DIM",
+                              "FAT12",
+                              "eject",
+                              "zvedit export",
+                              "zvedit import",
+                              "zvedit diff",
+                              "80 x 25",
+                              "Esc leaves",
+                              "Enter opens",
+                              "Page Down",
+                              "Exit status: 0",
+                              "128 + N",
+                              "zvedit-window",
+                              "F12",
+                              "index.html",
+                              "--version"})
         EXPECT_NE(r.out.find(named), std::string::npos) << named;
+    EXPECT_EQ(r.out.find("usage:"), std::string::npos) << "one spelling of Usage:";
     EXPECT_EQ(r.err, "");
+}
+
+// -h and `zvedit help` are --help; --version prints the project's version; none opens a place.
+TEST(CommandLine, HelpAndVersionHaveEveryUsualSpelling) {
+    ScratchDir dir;
+    const std::string help = run_zvedit(dir, "--help").out;
+    struct Case {
+        std::string args, out;
+    };
+    const Case cases[] = {
+        {"-h", help},
+        {"help", help},
+        {"--no-backup -h", help},
+        {"--version", std::string("zvedit ") + ZV_PROJECT_VERSION + "\n"},
+    };
+    for (const Case& c : cases) {
+        Ran r = run_zvedit(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
 }
 
 // Each answered with its lines on standard error and a start-up failure, nothing opened.

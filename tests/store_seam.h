@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "save/medium.h"
+#include "save/slots.h"
 #include "save/store_io.h"
 
 namespace zvtest {
@@ -107,24 +109,32 @@ inline SeamPlan strike_at(int at, Strike strike = Strike::error, int error = EIO
     return p;
 }
 
-// The calls of a store, in order. The first of a session: the backup written and synced,
-// renamed into place, its folder synced; the journal written and synced, its folder synced;
-// the tables written in place and synced; the journal removed and its folder synced.
-// A later store takes no backup. The tables are written in one call per piece of the holder
-// they lie in: one for a plain save.
+// The calls of a store, in order. The first of a session: the backup's temporary name
+// removed, the save's bytes written into it in chunks and synced, its folder synced, renamed
+// into place, its folder synced; the journal's name removed, the journal written and synced,
+// its folder synced; the tables written in place and synced; the journal removed and its
+// folder synced. A later store takes no backup. The tables are written in one call per piece
+// of the holder they lie in: one for a plain save.
+constexpr size_t BACKUP_WRITES = (SAVE_FILE_SIZE + CHUNK_SIZE - 1) / CHUNK_SIZE;
 inline std::string store_calls_for(size_t pieces, bool first) {
-    return std::string(first ? "wssrs" : "") + "wss" + std::string(pieces, 'p') + "s" + "us";
+    return std::string(first ? "u" + std::string(BACKUP_WRITES, 'w') + "ssrs" : "") + "uwss" +
+           std::string(pieces, 'p') + "s" + "us";
 }
 // For a plain save, counted from 1.
-constexpr int FIRST_STORE_JOURNAL_WRITE = 6;
-constexpr int FIRST_STORE_JOURNAL_SYNC = 7;
-constexpr int FIRST_STORE_WRITE_IN_PLACE = 9;
-constexpr int FIRST_STORE_SYNC_IN_PLACE = 10;
+constexpr int FIRST_STORE_JOURNAL_WRITE = static_cast<int>(BACKUP_WRITES) + 7;
+constexpr int FIRST_STORE_JOURNAL_SYNC = FIRST_STORE_JOURNAL_WRITE + 1;
+constexpr int FIRST_STORE_WRITE_IN_PLACE = FIRST_STORE_JOURNAL_WRITE + 3;
+constexpr int FIRST_STORE_SYNC_IN_PLACE = FIRST_STORE_WRITE_IN_PLACE + 1;
 
 // The store's calls go through the seam with this plan, until remove_seam.
 inline void install_seam(SeamPlan plan = {}) {
     seam() = plan;
-    store_calls = {seam_pwrite, seam_write, seam_fsync, seam_unlink, seam_rename};
+    store_calls = REAL_STORE_CALLS;
+    store_calls.pwrite = seam_pwrite;
+    store_calls.write = seam_write;
+    store_calls.fsync = seam_fsync;
+    store_calls.unlink = seam_unlink;
+    store_calls.rename = seam_rename;
 }
 inline void remove_seam() {
     store_calls = REAL_STORE_CALLS;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "term_model.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ constexpr char AUTOWRAP_OFF[] = "\x1b[?7l";
 constexpr char SLOT_QUESTION[] = "変更するセーブデータの番号は？";
 constexpr char KIND_MENU[] = "都市情報の変更";
 constexpr char STORE_PROMPT[] = "格納しますか？";
+constexpr char CITY_SCREEN[] = "商人　　："; // a label of the city edit screen
+constexpr char ESC[] = "\x1b";
+constexpr char NOTICE_END[] = "storing."; // the notice's last word
+constexpr char SLOT_0_NAME[] = "TEST";    // on the slot menu, drawn again when it comes back
 
 // A save file of ten slots, slot 0 saved; every other byte invented noise.
 std::vector<uint8_t> make_save() {
@@ -208,6 +213,14 @@ class Editor {
     std::string after_restore() const {
         size_t off = seen_.rfind(ALT_OFF);
         return off == std::string::npos ? "" : seen_.substr(off);
+    }
+
+    // The terminal becomes cols x rows, as a window dragged larger or smaller.
+    void resize(int cols, int rows) {
+        winsize ws{};
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ioctl(input_pty().master, TIOCSWINSZ, &ws);
     }
 
     bool save_unchanged() const {
@@ -423,27 +436,84 @@ TEST(Terminal, SuspendAndContinue) {
     EXPECT_TRUE(e.save_unchanged());
 }
 
-// A terminal smaller than 80x25, in both dimensions or in one only, shows a notice and drops
-// keys until it is large enough; then the screen comes back.
+// The text lines of a terminal model (ASCII; anything else as '?').
+std::vector<std::string> model_lines(const zvtest::Terminal& t) {
+    std::vector<std::string> lines;
+    for (int l = 0; l < t.kind().rows; ++l) {
+        std::string line;
+        for (int c = 0; c < t.kind().cols; ++c) {
+            char32_t cp = t.at(l, c).cp;
+            line += cp < 0x80 ? static_cast<char>(cp) : '?';
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// What a terminal of the editor's size shows after the bytes it was sent from the last time
+// the editor took it, its lines' words joined by single spaces; `centred` tells whether the
+// lines with text are in the middle, across and down, to a cell.
+std::string shown_words(const std::string& output, int cols, int rows, bool* centred) {
+    zvtest::Terminal t({"pty", cols, rows, 1, zvtest::Terminal::Fill::defaults, false});
+    size_t from = output.rfind(ALT_ON);
+    t.feed(output.substr(from == std::string::npos ? 0 : from));
+    std::string words;
+    int first = -1, last = -1;
+    *centred = true;
+    std::vector<std::string> lines = model_lines(t);
+    for (int l = 0; l < rows; ++l) {
+        const std::string& line = lines[static_cast<size_t>(l)];
+        size_t left = line.find_first_not_of(' ');
+        if (left == std::string::npos) continue;
+        size_t right = line.size() - 1 - line.find_last_not_of(' ');
+        *centred &= left == right || left + 1 == right || right + 1 == left;
+        if (first < 0) first = l;
+        last = l;
+        for (size_t at = left; at < line.size();) {
+            size_t end = std::min(line.find(' ', at), line.size());
+            if (end > at) words += (words.empty() ? "" : " ") + line.substr(at, end - at);
+            at = end + 1;
+        }
+    }
+    int top = first, bottom = rows - 1 - last;
+    *centred &= first >= 0 && (top - bottom) * (top - bottom) <= 1;
+    return words;
+}
+
+constexpr char GROW_REQUEST[] = "\x1b[8;25;80t"; // the xterm window operation: 80 x 25, please
+
+// A terminal smaller than 80x25, in both dimensions or in one only, is first asked to grow,
+// then shows a notice in the middle of what there is and drops keys until it is large enough;
+// then the screen comes back.
 TEST(Terminal, TooSmallShowsANoticeUntilResized) {
     struct Size {
         int cols, rows;
-        const char* notice;
+        const char* sizes; // the notice's words on the terminal's size and what to do
     };
     const Size sizes[] = {
-        {60, 20, "this terminal: 60x20"},
-        {80, 24, "this terminal: 80x24"},
-        {79, 25, "this terminal: 79x25"},
+        {60, 20, "It is 60 columns by 20 lines: make it 20 columns wider and 5 lines taller"},
+        {80, 24, "It is 80 columns by 24 lines: make it 1 line taller"},
+        {79, 25, "It is 79 columns by 25 lines: make it 1 column wider"},
+        {36, 16, "It is 36 columns by 16 lines: make it 44 columns wider and 9 lines taller"},
     };
     for (const Size& size : sizes) {
-        SCOPED_TRACE(size.notice);
+        SCOPED_TRACE(size.sizes);
         Editor::Options small;
         small.cols = size.cols;
         small.rows = size.rows;
         Editor e(small);
         ASSERT_TRUE(e.ok());
-        ASSERT_TRUE(e.wait_for(size.notice)) << e.output();
-        EXPECT_NE(e.output().find("80x25"), std::string::npos);
+        ASSERT_TRUE(e.wait_for(NOTICE_END)) << e.output();
+        EXPECT_NE(e.output().find(GROW_REQUEST), std::string::npos) << "the terminal was not asked";
+        bool centred = false;
+        std::string words = shown_words(e.output(), size.cols, size.rows, &centred);
+        EXPECT_NE(words.find("zvedit shows the PC-98's 80 x 25 screen, so this window must be "
+                             "at least 80 columns by 25 lines."),
+                  std::string::npos)
+            << words;
+        EXPECT_NE(words.find(size.sizes), std::string::npos) << words;
+        EXPECT_NE(words.find("Esc or Ctrl-C leaves without storing."), std::string::npos) << words;
+        EXPECT_TRUE(centred) << words;
         EXPECT_EQ(e.output().find(SLOT_QUESTION), std::string::npos) << "drawn under the notice";
         // A key, read for certain while the notice shows: it is sent while the editor is
         // stopped, and it is gone from the terminal after the editor continues.
@@ -453,12 +523,9 @@ TEST(Terminal, TooSmallShowsANoticeUntilResized) {
         ASSERT_TRUE(e.wait_unread(1));
         kill(e.pid(), SIGCONT);
         ASSERT_TRUE(e.wait_unread(0));
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        ioctl(e.input_pty().master, TIOCSWINSZ, &ws);
+        e.resize(80, 25);
         ASSERT_TRUE(e.wait_for(SLOT_QUESTION)) << "not redrawn when large enough";
-        e.send("\x1b");
+        e.send(ESC);
         std::optional<int> st = e.wait_end();
         ASSERT_TRUE(st.has_value());
         EXPECT_EQ(exit_code(*st), 0);
@@ -467,6 +534,139 @@ TEST(Terminal, TooSmallShowsANoticeUntilResized) {
         e.expect_given_back();
         EXPECT_TRUE(e.save_unchanged());
     }
+}
+
+// Esc under the notice leaves as from the slot menu: status 0, the terminal given back, nothing
+// stored, whether the notice came at start or in the middle of an edit.
+TEST(Terminal, EscUnderTheNoticeLeaves) {
+    struct Case {
+        const char* what;
+        int cols, rows;
+        bool mid_edit; // shrunk after a value was changed on the city edit screen
+    };
+    const Case cases[] = {
+        {"80x24 at start", 80, 24, false},
+        {"79x25 at start", 79, 25, false},
+        {"80x24 in the middle of an edit", 80, 24, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor::Options o;
+        if (!c.mid_edit) {
+            o.cols = c.cols;
+            o.rows = c.rows;
+        }
+        Editor e(o);
+        ASSERT_TRUE(e.ok());
+        if (c.mid_edit) {
+            ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
+            e.send("01\r");
+            ASSERT_TRUE(e.wait_for(CITY_SCREEN));
+            e.send("\x1b[C"); // Right: the population one step up
+            size_t mark = e.output().size();
+            e.resize(c.cols, c.rows);
+            ASSERT_TRUE(e.wait_for(NOTICE_END, mark)) << e.output();
+        } else {
+            ASSERT_TRUE(e.wait_for(NOTICE_END)) << e.output();
+        }
+        e.send(ESC);
+        std::optional<int> st = e.wait_end();
+        ASSERT_TRUE(st.has_value()) << "Esc under the notice did not leave";
+        EXPECT_EQ(exit_code(*st), 0);
+        e.expect_given_back();
+        EXPECT_TRUE(e.save_unchanged());
+        EXPECT_EQ(e.after_restore().find(NOTICE_END), std::string::npos) << "left on the screen";
+    }
+}
+
+// A terminal made too small while a screen is open shows the notice; grown again, the same
+// screen comes back and takes keys where it was.
+TEST(Terminal, GrowingAgainResumesWhereItWas) {
+    Editor e({});
+    ASSERT_TRUE(e.ok());
+    ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
+    e.send("0");
+    ASSERT_TRUE(e.wait_for(KIND_MENU));
+    size_t mark = e.output().size();
+    e.resize(80, 24);
+    ASSERT_TRUE(e.wait_for(NOTICE_END, mark));
+    EXPECT_NE(e.output().find(GROW_REQUEST, mark), std::string::npos);
+    mark = e.output().size();
+    e.resize(80, 25);
+    ASSERT_TRUE(e.wait_for(KIND_MENU, mark)) << "the kind menu did not come back";
+    mark = e.output().size();
+    e.send(ESC);
+    ASSERT_TRUE(e.wait_for(STORE_PROMPT, mark));
+    e.send("n");
+    ASSERT_TRUE(e.wait_for(SLOT_0_NAME, mark));
+    e.send(ESC);
+    std::optional<int> st = e.wait_end();
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(exit_code(*st), 0);
+    e.expect_given_back();
+    EXPECT_TRUE(e.save_unchanged());
+}
+
+// Escapes typed quickly, 5 ms apart, are as many Escapes as typed one by one: from the city
+// edit screen, two reach the kind menu (the first leaves the edit, the second the list) and
+// ten the store prompt, which ignores the rest; the slot menu ends the program on the next.
+TEST(Terminal, QuickEscapesAreEachAnEscape) {
+    struct Case {
+        int escapes;
+        const char* reached;
+    };
+    const Case cases[] = {{2, KIND_MENU}, {10, STORE_PROMPT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escapes);
+        Editor e({});
+        ASSERT_TRUE(e.ok());
+        ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
+        e.send("01\r");
+        ASSERT_TRUE(e.wait_for(CITY_SCREEN));
+        size_t mark = e.output().size();
+        for (int i = 0; i < c.escapes; ++i) {
+            e.send(ESC);
+            usleep(5000);
+        }
+        ASSERT_TRUE(e.wait_for(c.reached, mark)) << e.output().substr(mark);
+        if (c.reached == KIND_MENU) e.send(ESC);
+        ASSERT_TRUE(e.wait_for(STORE_PROMPT, mark));
+        e.send("n");
+        ASSERT_TRUE(e.wait_for(SLOT_0_NAME, mark));
+        e.send(ESC);
+        std::optional<int> st = e.wait_end();
+        ASSERT_TRUE(st.has_value());
+        EXPECT_EQ(exit_code(*st), 0);
+        e.expect_given_back();
+        EXPECT_TRUE(e.save_unchanged());
+    }
+}
+
+// A mouse report (left on by another program) cannot answer the store prompt, even when its
+// bytes are "y"; mouse reporting is turned off when the editor takes the terminal.
+TEST(Terminal, MouseReportIsNoAnswer) {
+    Editor e({});
+    ASSERT_TRUE(e.ok());
+    ASSERT_TRUE(e.wait_for(SLOT_QUESTION));
+    for (const char* off : {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1003l", "\x1b[?1006l"})
+        EXPECT_NE(e.output().find(off), std::string::npos) << off + 1;
+    e.send("01\r");
+    ASSERT_TRUE(e.wait_for(CITY_SCREEN));
+    e.send("\x1b[C"); // Right: the population one step up, a change to store
+    size_t mark = e.output().size();
+    e.send("\x1b\x1b\x1b");
+    ASSERT_TRUE(e.wait_for(STORE_PROMPT, mark));
+    mark = e.output().size();
+    // An old-style report, an SGR press and release at column 121, line 121 ('y').
+    e.send("\x1b[Myyy\x1b[<0;121;121M\x1b[<0;121;121m");
+    e.send("n");
+    ASSERT_TRUE(e.wait_for(SLOT_0_NAME, mark));
+    e.send(ESC);
+    std::optional<int> st = e.wait_end();
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(exit_code(*st), 0);
+    e.expect_given_back();
+    EXPECT_TRUE(e.save_unchanged()) << "a mouse report stored the slot";
 }
 
 TEST(Terminal, RefusesWhenNotATerminal) {

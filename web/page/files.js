@@ -119,5 +119,5 @@ const ZvFiles = (() => {
         }
     }
 
-    return { fromHandles, fromFileList, fromDrop, changedRuns, sameBytes, writeInPlace };
+    return { fromHandles, fromFileHandle, fromFileList, fromDrop, changedRuns, sameBytes, writeInPlace };
 })();

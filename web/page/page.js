@@ -1,5 +1,5 @@
-// The page: runs the editor (zvedit.js) on the files the player gives it, shows its screen in
-// the canvas, hands it the keys, and writes each store back.
+// The page: runs the editor on the files the player gives it (or the demo save), shows its
+// screen in the canvas, hands it the keys, writes each store back, and says when it ends.
 "use strict";
 
 (() => {
@@ -11,37 +11,88 @@
     const NO_KEY = -1;
     const MODS_SHIFT = 16; // a key goes to the program as key | mods << 16
     const FILE_NAMES = ["SAVEDATA.ZV", "FONT.ZV"];
+    const SAVE_NAME = "SAVEDATA.ZV";
+    const SLOTS = 10;
+    const TABLES = ["", "cities", "rulers", "generals", "items"];
+    // The terminal's answer to an image with several folders that hold the files, and the
+    // lines that name them ("IMAGE: /GAMES/ZORVAN" or "IMAGE: partition 2: /GAMES/ZORVAN").
+    const SEVERAL = /: \d+ folders hold SAVEDATA\.ZV and FONT\.ZV; name one after the image:$/;
+    const PARTITION = /^partition (\d+): (.*)$/;
 
-    const canvas = document.getElementById("screen");
+    const $ = id => document.getElementById(id);
+    const canvas = $("screen");
     const context = canvas.getContext("2d", { alpha: false });
-    const messages = document.getElementById("messages");
-    const stored = document.getElementById("stored");
-    const notes = document.getElementById("notes");
-    const drop = document.getElementById("drop");
-    const fileInput = document.getElementById("file-input");
-    const folderInput = document.getElementById("folder-input");
+    const messages = $("messages");
+    const stored = $("stored");
+    const notes = $("notes");
+    const drop = $("drop");
+    const screenText = $("screen-text");
+    const keycard = $("keycard");
     const latchButtons = [...document.querySelectorAll("#keyrow [data-latch]")];
+    const touch = navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
 
     const glyphPack = Uint8Array.from(atob(zvGlyphPack), c => c.charCodeAt(0));
+    const engine = window.ZvEngine || wholeFrameEngine();
+    const painter = engine.painter(context);
 
     // What tests and the benchmark read: frames shown, the key wait, latencies, the end.
     const state = {
-        frames: 0, waiting: false, running: false, status: null, phase: "visible",
-        keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0,
+        frames: 0, waiting: false, running: false, status: null, phase: "visible", demo: false,
+        keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0, layout: null, scale: 0,
     };
     // showPhase paints the frame in one blink phase until the next phase change (tests see both).
-    window.zvPage = { state, openHandles, showPhase: phase => paint(phase) };
+    window.zvPage = { state, openHandles, openDemo, showPhase: phase => paint(phase) };
 
     // The editor's run on one set of files: its module, the files, keys not yet taken, the
     // resolver of its key wait, its frame, when the key being answered came.
     let session = null;
     let latched = 0;
+    let lastEntries = null; // the files of the last run, as given, for "the same ones again"
+
+    // The program as zvedit.js alone gives it (before the engine script): whole frames.
+    function wholeFrameEngine() {
+        const whole = { x: 0, y: 0, w: DOTS_W, h: DOTS_H };
+        return {
+            startEditor: hooks => createZvedit({ ...hooks,
+                zvShowFrame: (visible, hidden) => hooks.zvShowFrame({ visible, hidden, dirty: whole,
+                    blink: hidden ? whole : null }) }),
+            painter: ctx => ({
+                paint(module, frame, phase) {
+                    const at = phase === "visible" ? frame.visible : frame.hidden;
+                    const dots = new Uint8ClampedArray(module.HEAPU8.buffer, at, DOTS_W * DOTS_H * 4);
+                    ctx.putImageData(new ImageData(dots, DOTS_W, DOTS_H), 0, 0);
+                },
+                reset() {},
+            }),
+            screenText: () => "",
+        };
+    }
+
+    // The view: "start" (the first screen), "run" (the editor), "end" (it has ended).
+    function setView(view) {
+        document.body.dataset.view = view;
+        fitCanvas();
+    }
 
     function fitCanvas() {
-        const room = Math.min(window.innerWidth - 16, (window.innerHeight - 120) * DOTS_W / DOTS_H);
-        const scale = Math.max(1, Math.floor(room / DOTS_W));
+        const view = { width: document.documentElement.clientWidth, height: window.innerHeight };
+        const layout = ZvFit.layoutFor(view.width, view.height);
+        for (const l of ["beside", "under", "short"]) document.body.classList.toggle(`layout-${l}`, l === layout);
+        const gap = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--gap")) || 8;
+        const top = $("top");
+        const keys = $("keys");
+        const side = $("side");
+        const parts = { gap, headerHeight: top.offsetHeight, keysHeight: keys.offsetHeight,
+            keysWidth: keys.offsetWidth, sideWidth: Math.max(side.offsetWidth, 0) };
+        if (layout === "beside") parts.sideWidth = Math.max(parts.sideWidth, 300);
+        const [w, h] = ZvFit.roomFor(layout, view, parts);
+        const scale = ZvFit.scaleFor(w, h);
         canvas.style.width = `${DOTS_W * scale}px`;
         canvas.style.height = `${DOTS_H * scale}px`;
+        state.layout = layout;
+        state.scale = scale;
+        // The key card is open on a wide screen, one tap away on a narrow one.
+        keycard.open = layout === "beside";
     }
 
     function clockPhase() {
@@ -49,16 +100,13 @@
     }
 
     // The dots of a phase straight from the program's memory, where they stay until its next
-    // frame (a view is made each time: the memory may have grown and moved). A frame without
-    // blinking cells or cursor has the visible phase alone.
+    // frame. A frame without blinking cells or cursor has the visible phase alone.
     function paint(phase = clockPhase()) {
         if (!session || !session.frame) return;
         const f = session.frame;
         const shown = f.hidden ? phase : "visible";
         state.phase = shown;
-        const dots = new Uint8ClampedArray(session.module.HEAPU8.buffer,
-            shown === "visible" ? f.visible : f.hidden, f.bytes);
-        context.putImageData(new ImageData(dots, DOTS_W, DOTS_H), 0, 0);
+        painter.paint(session.module, f, shown);
     }
 
     function scheduleBlink() {
@@ -72,22 +120,34 @@
         }, wait + 1);
     }
 
-    function showFrame(visibleAt, hiddenAt, bytes) {
-        session.frame = { visible: visibleAt, hidden: hiddenAt, bytes };
-        session.blinks = hiddenAt !== 0;
+    function showFrame(frame) {
+        session.frame = frame;
+        session.blinks = frame.hidden !== 0 && frame.hidden !== null;
         paint();
         scheduleBlink();
         state.frames += 1;
-        if (state.firstFrameAt === null) state.firstFrameAt = performance.now();
+        if (state.firstFrameAt === null) {
+            state.firstFrameAt = performance.now();
+            tellRemoved(session);
+        }
         if (session.keyAt !== null) {
             state.keyLatencies.push(performance.now() - session.keyAt);
             session.keyAt = null;
         }
+        mirrorText();
+    }
+
+    // The screen's text for screen readers and copying, and the key card that goes with it.
+    function mirrorText() {
+        const text = engine.screenText(session.module);
+        if (screenText.textContent !== text) screenText.textContent = text;
+        ZvKeyCard.render($("keycard-body"), ZvKeyCard.cardFor(text));
     }
 
     function clearScreen() {
         context.fillStyle = "#000";
         context.fillRect(0, 0, DOTS_W, DOTS_H);
+        painter.reset();
     }
 
     // A line of the page's own, one at a time.
@@ -135,6 +195,15 @@
         return mods;
     }
 
+    // The file's bytes as the program left it, or null when the program removed it (a leftover
+    // journal it settled at start-up).
+    function programCopy(fs, name) {
+        const path = `${FOLDER}/${name}`;
+        const found = fs.analyzePath(path);
+        if (!found.exists || !fs.isFile(found.object.mode)) return null;
+        return fs.readFile(path);
+    }
+
     // After a store: every given file whose bytes changed goes back where it came from, and a
     // file the program wrote beside them (the backup of the save it takes before its first
     // store) is offered as a download, since the page cannot put it beside the player's files.
@@ -142,11 +211,11 @@
         const s = session;
         s.writing = s.writing.then(async () => {
             for (const entry of s.entries) {
-                const now = s.module.FS.readFile(`${FOLDER}/${entry.name}`);
-                if (ZvFiles.sameBytes(now, entry.written || entry.bytes)) continue;
+                const now = programCopy(s.module.FS, entry.name);
+                if (now === null || ZvFiles.sameBytes(now, entry.written || entry.bytes)) continue;
                 entry.written = now;
                 state.writes += 1;
-                const done = await ZvFiles.writeInPlace(entry, now);
+                const done = s.demo ? "unavailable" : await ZvFiles.writeInPlace(entry, now);
                 if (done === "written") {
                     entry.bytes = now;
                     note(`Stored into ${entry.name} in place.`);
@@ -155,9 +224,10 @@
                 if (done === "changed")
                     note(`${entry.name} was changed by something else since the page read it: ` +
                         "it was left as it is. What was stored is offered as a download instead.", "error");
-                offerDownload(entry.name, now, `Download the stored ${entry.name}`);
+                offerDownload(entry.name, now, `${s.demo ? "Download the demo's" : "Download the"} stored ${entry.name}`);
             }
             offerNewFiles(s);
+            tellRemoved(s);
         });
     }
 
@@ -165,11 +235,17 @@
         const fs = s.module.FS;
         const given = new Set(s.entries.map(e => e.name));
         for (const name of fs.readdir(FOLDER)) {
-            const path = `${FOLDER}/${name}`;
-            if (given.has(name) || s.offered.has(name) || !fs.isFile(fs.stat(path).mode)) continue;
+            if (given.has(name) || s.offered.has(name)) continue;
+            const bytes = programCopy(fs, name);
+            if (bytes === null) continue;
             s.offered.add(name);
-            offerDownload(name, fs.readFile(path), `Download ${name}, written by the editor beside your files`);
+            offerDownload(name, bytes, backupLabel(name, s.demo));
         }
+    }
+
+    function backupLabel(name, demo) {
+        const what = demo ? "the demo save" : "the save";
+        return `Download ${name}: ${what} as it was before this session's first store, to keep`;
     }
 
     function offerDownload(name, bytes, label) {
@@ -185,18 +261,94 @@
         link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     }
 
+    // The same files as they are now: read again where they came from, else the program's copy;
+    // the ones the program removed are left out.
+    async function againEntries() {
+        const fs = session.module.FS;
+        const again = [];
+        for (const e of session.entries) {
+            const now = programCopy(fs, e.name);
+            if (now === null) continue;
+            again.push(e.handle ? await ZvFiles.fromFileHandle(e.handle) : { name: e.name, bytes: now, handle: null });
+        }
+        return again;
+    }
+
+    // Files the program removed (a leftover journal it settled): the page cannot remove the
+    // player's copy, so it says so, once.
+    function tellRemoved(s) {
+        for (const e of s.entries) {
+            if (s.removedTold.has(e.name) || programCopy(s.module.FS, e.name) !== null) continue;
+            s.removedTold.add(e.name);
+            const p = document.createElement("p");
+            p.className = "removed";
+            p.textContent = `The editor settled and removed ${e.name}; remove your copy of it too, ` +
+                "so that it is not given again with these files.";
+            stored.append(p);
+        }
+    }
+
+    // The image's folders from the terminal's answer, as the arguments that open each one.
+    function foldersListed(lines) {
+        const at = lines.findIndex(l => SEVERAL.test(l));
+        if (at < 0) return null;
+        const image = lines[at].slice(0, lines[at].search(SEVERAL));
+        const prefix = `${image}: `;
+        const found = [];
+        for (const line of lines.slice(at + 1)) {
+            if (!line.startsWith(prefix)) break;
+            const where = line.slice(prefix.length);
+            const m = PARTITION.exec(where);
+            found.push({ where, path: m ? `${m[1]}:${m[2]}` : where });
+        }
+        return found.length > 0 ? found : null;
+    }
+
+    function showFolders(s, found) {
+        const list = $("folder-list");
+        list.replaceChildren();
+        for (const f of found) {
+            const li = document.createElement("li");
+            const b = document.createElement("button");
+            b.type = "button";
+            b.textContent = f.where;
+            b.addEventListener("click", () => start(s.entries, { demo: s.demo, path: f.path }));
+            li.append(b);
+            list.append(li);
+        }
+        $("folders").hidden = false;
+        list.querySelector("button").focus();
+    }
+
     function ended(status) {
         if (!session || state.status !== null) return;
+        const s = session;
         state.running = false;
         state.waiting = false;
         state.status = status;
-        clearTimeout(session.blinkTimer);
-        session.blinks = false;
+        clearTimeout(s.blinkTimer);
+        s.blinks = false;
         paint(); // the last frame in its visible phase stays
-        drop.hidden = false;
+        writeBack(); // a journal the program settled at start-up changed the save without a store
+        const lines = [...messages.querySelectorAll("p.program")].map(p => p.textContent);
+        const found = foldersListed(lines);
+        if (found) {
+            messages.replaceChildren();
+            showFolders(s, found);
+            setView("end");
+            return;
+        }
+        if (status !== 0) for (const p of messages.querySelectorAll("p.program")) p.classList.add("failed");
+        $("end-text").textContent = status === 0
+            ? "You left the slot menu with ESC. Whatever you stored is in the files (or offered above to download)."
+            : "The editor could not open these files; the line above says why.";
+        $("end").hidden = false;
+        s.writing.then(() => setView("end"));
+        setView("end");
+        $("open-again").focus();
     }
 
-    async function start(entries) {
+    async function start(entries, options = {}) {
         if (session && state.running) { // one editor at a time, as on the terminal
             note("The editor is open: leave it (ESC in the slot menu) before giving other files.", "error");
             return;
@@ -204,25 +356,31 @@
         messages.replaceChildren();
         notes.replaceChildren();
         stored.replaceChildren();
+        $("end").hidden = true;
+        $("folders").hidden = true;
         const names = entries.map(e => e.name);
         const twice = names.find((name, i) => names.indexOf(name) !== i);
         if (twice !== undefined) { // one would be written back with the other's bytes
             note(`Two of the files are named ${twice}: give only one of them.`, "error");
             return;
         }
-        Object.assign(state, { frames: 0, waiting: false, running: true, status: null,
+        const demo = !!options.demo;
+        lastEntries = { demo };
+        Object.assign(state, { frames: 0, waiting: false, running: true, status: null, demo,
             keyLatencies: [], startedAt: performance.now(), firstFrameAt: null, writes: 0 });
+        $("demo-badge").hidden = !demo;
+        document.title = demo ? "zvedit (demo save)" : "zvedit: a save editor for ZORVAN";
+        setView("run");
         clearScreen();
-        drop.hidden = true;
-        const s = { entries, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
-            writing: Promise.resolve(), module: null, frame: null, offered: new Set() };
+        const s = { entries, demo, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
+            writing: Promise.resolve(), module: null, frame: null, offered: new Set(), removedTold: new Set() };
         session = s;
         try {
-            s.module = await createZvedit(moduleFor(s));
+            s.module = await engine.startEditor(moduleFor(s));
         } catch (e) {
             note(`The editor could not be started in this browser: ${e.message}`, "error");
             state.running = false;
-            drop.hidden = false;
+            setView("start");
             return;
         }
         const fs = s.module.FS;
@@ -232,7 +390,11 @@
         // The program runs in the folder of the files, as the terminal program is run in
         // the player's folder; a disk image given alone is its PLACE, named as given.
         fs.chdir(FOLDER);
-        s.module.callMain([GLYPHS, ...placeOf(entries)]);
+        const place = placeOf(entries);
+        if (place.length > 0 && options.path) place.push(options.path);
+        $("tools").hidden = typeof engine.command !== "function";
+        canvas.focus();
+        s.module.callMain([GLYPHS, ...place]);
     }
 
     // The files themselves, or one file that is neither of them: a disk image that holds them.
@@ -262,8 +424,52 @@
         return start(await ZvFiles.fromHandles(handles));
     }
 
+    async function openDemo() {
+        return start(await engine.demoFiles(), { demo: true });
+    }
+
+    // Export, import and diff, through the command line's own code, on the files of the run.
+    function toolOut(text, className = "") {
+        const out = $("tool-out");
+        out.replaceChildren();
+        const pre = document.createElement("pre");
+        pre.textContent = text;
+        if (className) pre.className = className;
+        out.append(pre);
+    }
+
+    function currentPlace() {
+        return session.entries.map(e => ({ name: e.name, bytes: programCopy(session.module.FS, e.name) || e.bytes }));
+    }
+
+    async function exportSlot() {
+        const slot = Number($("export-slot").value);
+        const format = $("export-format").value;
+        const table = $("export-kind").value;
+        const r = await engine.exportSlot(currentPlace(), { slot, format, table: table || undefined });
+        if (r.status !== 0) return toolOut(r.err, "error");
+        const name = `slot${slot}${table ? `-${table}` : ""}.${format}`;
+        offerDownload(name, r.bytes, `Download ${name}${session.demo ? " (from the demo save)" : ""}`);
+        toolOut(`Slot ${slot} exported: ${name}, offered above to download.`);
+    }
+
+    function fillToolChoices() {
+        const slot = $("export-slot");
+        for (let i = 0; i < SLOTS; ++i) slot.add(new Option(String(i), String(i)));
+        const kind = $("export-kind");
+        for (const t of TABLES) kind.add(new Option(t || "every table", t));
+    }
+
+    // Keys go to the editor from the screen, the page itself or the on-screen keys (where Return
+    // and Space press the key in focus); elsewhere they are the focused control's.
+    function keysForEditor(e) {
+        const t = e.target;
+        if (t === canvas || t === document.body || t === document.documentElement) return true;
+        return t.closest("#keyrow") !== null && e.key !== "Enter" && e.key !== " ";
+    }
+
     window.addEventListener("keydown", e => {
-        if (!acceptsKeys()) return;
+        if (!acceptsKeys() || !keysForEditor(e)) return;
         const k = ZvKeys.keyOf(e, ch => session.module._zv_key_for_char(ch));
         if (!k) return;
         e.preventDefault(); // Alt with the arrows would go back in the history, and so on
@@ -272,7 +478,7 @@
     // Alt alone would move the focus to the browser's menu.
     window.addEventListener("keyup", e => { if (e.key === "Alt" && state.running) e.preventDefault(); });
 
-    document.getElementById("keyrow").addEventListener("click", e => {
+    $("keyrow").addEventListener("click", e => {
         const b = e.target.closest("button");
         if (!b || !acceptsKeys()) return;
         if (b.dataset.latch) {
@@ -285,7 +491,12 @@
         sendKey(key, takeLatched(), e.timeStamp);
     });
     // The on-screen keys keep the focus where it is, so that typing goes on working.
-    document.getElementById("keyrow").addEventListener("mousedown", e => e.preventDefault());
+    $("keys").addEventListener("mousedown", e => e.preventDefault());
+    $("keys-toggle").addEventListener("click", () => {
+        const folded = document.body.classList.toggle("keys-folded");
+        $("keys-toggle").setAttribute("aria-expanded", String(!folded));
+        fitCanvas();
+    });
 
     // A picker closed without a choice is no fault; a file that cannot be read (from a picker,
     // the file input or a drop) is.
@@ -293,23 +504,36 @@
         if (e.name !== "AbortError") note(`The files could not be read: ${e.message}`, "error");
     }
 
-    document.getElementById("open-files").addEventListener("click", async () => {
-        if (typeof window.showOpenFilePicker !== "function") return fileInput.click();
+    async function picked(open) {
         try {
-            await openHandles(await window.showOpenFilePicker({ multiple: true }));
+            await openHandles(await open());
         } catch (e) {
             pickerFailed(e);
         }
+    }
+
+    $("open-files").addEventListener("click", () => {
+        if (typeof window.showOpenFilePicker !== "function") return $("file-input").click();
+        return picked(() => window.showOpenFilePicker({ multiple: true }));
     });
-    document.getElementById("open-folder").addEventListener("click", async () => {
-        if (typeof window.showDirectoryPicker !== "function") return folderInput.click();
-        try {
-            await openHandles([await window.showDirectoryPicker({ mode: "readwrite" })]);
-        } catch (e) {
-            pickerFailed(e);
-        }
+    $("open-image").addEventListener("click", () => {
+        if (typeof window.showOpenFilePicker !== "function") return $("image-input").click();
+        return picked(() => window.showOpenFilePicker({ multiple: false }));
     });
-    for (const input of [fileInput, folderInput])
+    $("open-folder").addEventListener("click", () => {
+        if (typeof window.showDirectoryPicker !== "function") return $("folder-input").click();
+        return picked(async () => [await window.showDirectoryPicker({ mode: "readwrite" })]);
+    });
+    $("open-demo").addEventListener("click", () => openDemo().catch(e => note(e.message, "error")));
+    $("open-again").addEventListener("click", async () => {
+        if (lastEntries) start(await againEntries(), { demo: lastEntries.demo });
+    });
+    $("open-other").addEventListener("click", () => {
+        setView("start");
+        $("open-files").focus();
+    });
+    for (const id of ["file-input", "folder-input", "image-input"]) {
+        const input = $(id);
         input.addEventListener("change", async () => {
             try {
                 const entries = await ZvFiles.fromFileList(input.files);
@@ -319,6 +543,12 @@
                 pickerFailed(e);
             }
         });
+    }
+    if (typeof engine.exportSlot === "function") {
+        fillToolChoices();
+        $("export-go").addEventListener("click", () => exportSlot());
+    }
+    $("open-demo").hidden = typeof engine.demoFiles !== "function";
 
     document.addEventListener("dragover", e => {
         e.preventDefault();
@@ -335,8 +565,15 @@
         }
     });
 
+    // A touch screen: "choose", not "drop", and the keys out; with a keyboard they fold away.
+    document.body.classList.toggle("touch", touch);
+    document.body.classList.toggle("keys-folded", !touch);
+    for (const el of document.querySelectorAll("[data-touch]"))
+        el.textContent = touch ? el.dataset.touch : el.dataset.mouse;
     window.addEventListener("resize", fitCanvas);
     fitCanvas();
     clearScreen();
-    canvas.focus();
+    // Kept for offline use, where there is a service worker (not from file://).
+    if ("serviceWorker" in navigator && location.protocol.startsWith("http"))
+        navigator.serviceWorker.register("sw.js").catch(() => {});
 })();

@@ -6,6 +6,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -13,6 +14,7 @@ const root = path.resolve(here, "../..");
 export const PAGE_DIR = path.resolve(process.env.ZV_WEB_DIR || path.join(root, "build-web/web"));
 export const NATIVE_BUILD = path.resolve(process.env.ZV_BUILD || path.join(root, "build"));
 export const CHROMIUM = process.env.ZV_CHROMIUM || "/usr/bin/chromium";
+export const FIREFOX = process.env.ZV_FIREFOX || "/usr/bin/firefox-esr";
 export const DOTS_W = 640;
 export const DOTS_H = 400;
 export const FRAME_DOTS = DOTS_W * DOTS_H;
@@ -35,7 +37,8 @@ export function demoFolder() {
 }
 
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-    ".txt": "text/plain" };
+    ".txt": "text/plain", ".svg": "image/svg+xml", ".png": "image/png", ".wasm": "application/wasm",
+    ".webmanifest": "application/manifest+json" };
 
 // The built page on 127.0.0.1, as any static host would serve it.
 export async function servePage() {
@@ -50,7 +53,8 @@ export async function servePage() {
         res.end(fs.readFileSync(file));
     });
     await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
-    return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close() };
+    return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close(),
+        closeAll: () => server.closeAllConnections() };
 }
 
 export async function launch() {
@@ -60,6 +64,87 @@ export async function launch() {
     if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
     return puppeteer.launch({ executablePath: CHROMIUM, headless: true, args,
         defaultViewport: { width: 1400, height: 1000 } });
+}
+
+// Debian's firefox-esr through WebDriver BiDi, or null when it is not installed.
+export async function launchFirefox() {
+    if (!fs.existsSync(FIREFOX)) return null;
+    return puppeteer.launch({ browser: "firefox", executablePath: FIREFOX, headless: true,
+        args: ["--profile", scratchDir()], defaultViewport: { width: 1400, height: 1000 } });
+}
+
+// The browsers the page is tried in: Chromium always, Firefox where it is installed.
+export const BROWSERS = [
+    { name: "chromium", launch, cdp: true },
+    { name: "firefox", launch: launchFirefox, cdp: false, missing: !fs.existsSync(FIREFOX) },
+];
+
+// A PNG as the browsers' screenshots are (8 bits a sample, RGB or RGBA, not interlaced):
+// { width, height, rgba }.
+export function decodePng(png) {
+    let at = 8;
+    let width = 0, height = 0, channels = 0;
+    const data = [];
+    while (at < png.length) {
+        const length = png.readUInt32BE(at);
+        const type = png.toString("ascii", at + 4, at + 8);
+        const body = png.subarray(at + 8, at + 8 + length);
+        if (type === "IHDR") {
+            width = body.readUInt32BE(0);
+            height = body.readUInt32BE(4);
+            if (body[8] !== 8 || body[12] !== 0) throw new Error("not an 8-bit PNG without interlace");
+            channels = { 2: 3, 6: 4 }[body[9]];
+            if (!channels) throw new Error(`PNG colour type ${body[9]}`);
+        } else if (type === "IDAT") {
+            data.push(body);
+        }
+        at += 12 + length;
+    }
+    const raw = zlib.inflateSync(Buffer.concat(data));
+    const stride = width * channels;
+    const rgba = new Uint8Array(width * height * 4);
+    let prev = new Uint8Array(stride);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)];
+        const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        const cur = new Uint8Array(stride);
+        for (let i = 0; i < stride; ++i) {
+            const a = i >= channels ? cur[i - channels] : 0;
+            const b = prev[i];
+            const c = i >= channels ? prev[i - channels] : 0;
+            const p = a + b - c;
+            const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            const add = [0, a, b, (a + b) >> 1, paeth][filter];
+            cur[i] = (line[i] + add) & 0xFF;
+        }
+        for (let x = 0; x < width; ++x) {
+            for (let k = 0; k < 3; ++k) rgba[(y * width + x) * 4 + k] = cur[x * channels + k];
+            rgba[(y * width + x) * 4 + 3] = channels === 4 ? cur[x * channels + 3] : 255;
+        }
+        prev = cur;
+    }
+    return { width, height, rgba };
+}
+
+// A colour number as canvasFrame gives it, of an RGB dot; 0xFF for a colour of no PC-98 dot.
+export function colourOf(r, g, b) {
+    const gun = v => (v === 255 ? 1 : v === 0 ? 0 : -1);
+    const [rr, gg, bb] = [gun(r), gun(g), gun(b)];
+    return rr < 0 || gg < 0 || bb < 0 ? 0xFF : (gg << 2 | rr << 1 | bb);
+}
+
+// The bytes behind a download link of the page (a blob: URL), read in the page.
+export async function linkBytes(page, name) {
+    const text = await page.evaluate(async name => {
+        const a = [...document.querySelectorAll("#stored a")].find(l => l.download === name);
+        if (!a) return null;
+        const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+        let t = "";
+        for (let i = 0; i < bytes.length; i += 8192) t += String.fromCharCode(...bytes.subarray(i, i + 8192));
+        return btoa(t);
+    }, name);
+    return text === null ? null : Buffer.from(text, "base64");
 }
 
 // Key script notation of the native tests (console/script.h) as browser keys.

@@ -90,6 +90,10 @@ test("a session draws every frame as the window does and stores what the termina
     await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
 
     await b.giveFiles(page, [path.join(demo, "SAVEDATA.ZV"), path.join(demo, "FONT.ZV")]);
+    // With a keyboard the key row is folded away, one click to open.
+    assert.equal(await page.$eval("#keyrow", e => e.offsetParent === null), true, "the keys start folded");
+    await page.click("#keys-toggle");
+    assert.equal(await page.$eval("#keys-toggle", e => e.getAttribute("aria-expanded")), "true");
     let frame = 0;
     await b.settle(page, 1);
     await expectFrame(page, reference.frames[0], "the first frame");

@@ -1,5 +1,5 @@
-// The browser converts with a table written at build time; natively iconv's CP932 is used.
-// They must agree on every code, and the table must hold what the PC-98 shows.
+// Every build converts with a table written at build time from iconv: it must agree with iconv
+// on every code, and hold what the PC-98 shows.
 #include <gtest/gtest.h>
 
 #include "console/jis_table.h"

@@ -1,5 +1,5 @@
-// The browser's C library has no CP932: the program converts with the table written at build
-// time from the native one.
+// The program converts with the table written at build time (console/jisgen): no iconv, and
+// nothing to make at start-up.
 #include "console/jis_table.h"
 
 namespace con {

@@ -1,0 +1,254 @@
+#include "disk/ownership.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "disk/container.h"
+#include "disk/le.h"
+
+namespace disk {
+
+namespace {
+
+constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
+constexpr size_t ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C, ENTRY_ATTR = 0x0B;
+
+std::string child(const std::string& parent, const Entry& e) {
+    return (parent == "/" ? "" : parent) + "/" + shown_name(e.name);
+}
+
+std::string n(uint64_t v) {
+    return std::to_string(v);
+}
+
+// The whole chain of a file of `size` bytes in copy 0: exactly the clusters its size needs,
+// then the end mark. false with one line.
+bool whole_chain(const FatVolume& fat, const Entry& file, std::vector<uint32_t>* out,
+                 std::string* error) {
+    const uint64_t cb = fat.layout().cluster_bytes();
+    const uint64_t need = (uint64_t{file.size} + cb - 1) / cb;
+    ChainWalk w = fat.walk_chain(file.first_cluster, 0);
+    if (w.clusters.size() < need || w.end != ChainEnd::END_MARK) {
+        *error = w.clusters.size() >= need && w.end == ChainEnd::LOOP
+                     ? "the FAT chain of " + shown_name(file.name) + " runs on past its " +
+                           n(file.size) + " bytes and loops at cluster " + n(w.clusters.back())
+                     : fat.why_ended(file, w);
+        return false;
+    }
+    if (w.clusters.size() > need) {
+        *error = "the FAT chain of " + shown_name(file.name) + " runs on past its " + n(file.size) +
+                 " bytes: " + n(w.clusters.size()) + " clusters where " + n(need) + " hold them";
+        return false;
+    }
+    *out = std::move(w.clusters);
+    return true;
+}
+
+// Every copy of the FAT links the chain as the first does.
+bool copies_agree(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
+                  std::string* error) {
+    for (size_t copy = 1; copy < fat.layout().fat_count; ++copy) {
+        ChainWalk w = fat.walk_chain(file.first_cluster, 0, copy);
+        if (w.clusters == chain && w.end == ChainEnd::END_MARK) continue;
+        size_t i = 0;
+        while (i < w.clusters.size() && i < chain.size() && w.clusters[i] == chain[i])
+            ++i;
+        const uint32_t at = chain[std::max<size_t>(i, 1) - 1]; // the last cluster they share
+        *error = "the copies of the FAT disagree on the chain of " + shown_name(file.name) +
+                 ": copy " + n(copy + 1) + " links cluster " + n(at) + " elsewhere than copy 1";
+        return false;
+    }
+    return true;
+}
+
+// No cluster outside the chain links into it: a stray chain would take its clusters along.
+bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
+                      std::string* error) {
+    const uint32_t last = fat.layout().last_cluster();
+    std::vector<bool> in(size_t{last} + 1);
+    for (uint32_t c : chain)
+        in[c] = true;
+    for (uint32_t c = FIRST_CLUSTER; c <= last; ++c) {
+        uint32_t next = 0;
+        if (in[c]) continue;
+        if (!fat.link(c, &next)) {
+            *error = "the FAT entry of cluster " + n(c) + " cannot be read";
+            return false;
+        }
+        if (next <= last && in[next]) {
+            *error = "cluster " + n(c) + ", which no file or folder holds, links into " +
+                     shown_name(file.name) + " at cluster " + n(next);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fail(std::string* error, const std::string& text) {
+    *error = text;
+    return false;
+}
+
+} // namespace
+
+void OwnerMap::claim(const FatVolume& fat, const Entry& e, const std::string& path) {
+    if (e.first_cluster == 0) return;
+    owners_.push_back({e.at, path, e.folder()});
+    const uint32_t id = static_cast<uint32_t>(owners_.size());
+    for (uint32_t c : fat.walk_chain(e.first_cluster, 0).clusters) {
+        if (first_[c] == 0)
+            first_[c] = id;
+        else
+            more_.push_back({c, id});
+    }
+}
+
+bool OwnerMap::walk(const FatVolume& fat, const std::string& path,
+                    const std::vector<Entry>& entries, size_t depth, std::string* error) {
+    for (const Entry& e : entries)
+        claim(fat, e, child(path, e));
+    for (const Entry& e : entries) {
+        if (!e.folder() || e.first_cluster >= walked_.size() || walked_[e.first_cluster]) continue;
+        walked_[e.first_cluster] = true;
+        if (depth == MAX_DEPTH)
+            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " +
+                                   child(path, e) + ", so whose each cluster is cannot be told");
+        std::vector<Entry> inner;
+        std::string why;
+        if (!fat.folder(e, &inner, &why))
+            return fail(error,
+                        child(path, e) + ": " + why + ", so whose each cluster is cannot be told");
+        if (!walk(fat, child(path, e), inner, depth + 1, error)) return false;
+    }
+    return true;
+}
+
+bool OwnerMap::build(const FatVolume& fat, std::string* error) {
+    const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
+    owners_.clear();
+    more_.clear();
+    first_.assign(clusters, 0);
+    walked_.assign(clusters, false);
+    std::vector<Entry> root;
+    if (!fat.root(&root, error) || !walk(fat, "/", root, 0, error)) {
+        first_.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string OwnerMap::shown(uint32_t id) const {
+    const Owner& o = owners_[id - 1];
+    return (o.folder ? "the folder " : "") + o.path;
+}
+
+bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain,
+                           std::string* owner, uint32_t* cluster) const {
+    std::vector<bool> in(first_.size());
+    for (uint32_t c : chain)
+        if (c < in.size()) in[c] = true;
+    auto other = [&](uint32_t c, uint32_t id) {
+        if (id == 0 || owners_[id - 1].entry_at == entry_at) return false;
+        *owner = shown(id);
+        *cluster = c;
+        return true;
+    };
+    for (uint32_t c : chain)
+        if (c < first_.size() && other(c, first_[c])) return true;
+    for (const auto& [c, id] : more_)
+        if (c < in.size() && in[c] && other(c, id)) return true;
+    return false;
+}
+
+bool prove_file(const FatVolume& fat, const OwnerMap& owners, const Entry& file, FileProof* out,
+                std::string* error) {
+    *out = FileProof{};
+    out->view = fat.view();
+    out->volume_at = fat.start();
+    out->layout = fat.layout();
+    out->entry_at = file.at;
+    std::memcpy(out->entry, file.name, DOS_NAME);
+    ByteRuns entry_runs;
+    if (!fat.view().runs(file.at, ENTRY_BYTES, &entry_runs) || entry_runs.empty())
+        return fail(error, "the folder entry of " + shown_name(file.name) + " is not in the image");
+    out->entry_offset = entry_runs.front().offset;
+    uint8_t raw[ENTRY_BYTES];
+    if (!fat.view().read(*fat.source(), file.at, sizeof raw, raw))
+        return fail(error, "the folder entry of " + shown_name(file.name) + " cannot be read");
+    std::memcpy(out->entry, raw, DOS_NAME + 1);
+    out->first_cluster = file.first_cluster;
+    out->size = file.size;
+    if (file.size == 0 && file.first_cluster == 0) return true; // an empty file holds nothing
+    if (!whole_chain(fat, file, &out->chain, error) || !copies_agree(fat, file, out->chain, error))
+        return false;
+    std::string other;
+    uint32_t cluster = 0;
+    if (owners.other_owner(file.at, out->chain, &other, &cluster))
+        return fail(error,
+                    shown_name(file.name) + " shares cluster " + n(cluster) + " with " + other);
+    return nothing_links_in(fat, file, out->chain, error);
+}
+
+namespace {
+
+// The entry now at the loaded entry's place, against what was loaded.
+bool same_entry(const Source& image, const FileProof& p, const std::string& name,
+                std::string* why) {
+    uint8_t raw[ENTRY_BYTES];
+    if (!p.view.read(image, p.entry_at, sizeof raw, raw))
+        return fail(why, "the folder entry of " + name + " cannot be read again");
+    if (std::memcmp(raw, p.entry, DOS_NAME + 1) != 0) {
+        uint8_t now[DOS_NAME];
+        std::memcpy(now, raw, DOS_NAME);
+        return fail(why, "the folder entry of " + name + " now names " +
+                             (raw[0] == 0xE5 || raw[0] == 0 || (raw[ENTRY_ATTR] & 0x3F) == 0x0F
+                                  ? std::string("no file")
+                                  : shown_name(now)) +
+                             ": the file was renamed, deleted or moved since it was opened");
+    }
+    const uint16_t first = le16(raw + ENTRY_FIRST);
+    const uint32_t size = le32(raw + ENTRY_SIZE);
+    if (first != p.first_cluster)
+        return fail(why, name + " now starts at cluster " + n(first) + ", not " +
+                             n(p.first_cluster) + ": it was written anew since it was opened");
+    if (size != p.size)
+        return fail(why, name + " is now " + n(size) + " bytes, not " + n(p.size) +
+                             ": it was written anew since it was opened");
+    return true;
+}
+
+} // namespace
+
+bool reprove_file(const Source& image, const FileProof& p, std::string* why) {
+    uint8_t name_bytes[DOS_NAME];
+    std::memcpy(name_bytes, p.entry, DOS_NAME);
+    const std::string name = shown_name(name_bytes);
+    Disk disk;
+    std::string problem;
+    if (!recognise(image, &disk, &problem))
+        return fail(why, "the image cannot be read as it was: " + problem);
+    if (!(disk.view == p.view))
+        return fail(why, "the image's sectors lie elsewhere than when it was opened");
+    FatVolume fat;
+    if (!fat.open(image, disk, p.volume_at, &problem))
+        return fail(why, "the file system cannot be read as it was: " + problem);
+    if (!(fat.layout() == p.layout))
+        return fail(why, "the file system's layout has changed since it was opened");
+    if (!same_entry(image, p, name, why)) return false;
+    if (p.chain.empty()) return true;
+    Entry file;
+    std::memcpy(file.name, p.entry, DOS_NAME);
+    file.attributes = p.entry[DOS_NAME];
+    file.first_cluster = p.first_cluster;
+    file.size = p.size;
+    file.at = p.entry_at;
+    std::vector<uint32_t> chain;
+    if (!whole_chain(fat, file, &chain, &problem))
+        return fail(why, problem + ", since it was opened");
+    if (chain != p.chain)
+        return fail(why,
+                    "the data of " + name + " now lies in other clusters than when it was opened");
+    return copies_agree(fat, file, chain, why) && nothing_links_in(fat, file, chain, why);
+}
+
+} // namespace disk
