@@ -37,14 +37,7 @@ FILE* open_plain_file(const std::string& path, bool for_writing) {
 }
 
 bool stat_path(const std::string& path, struct stat* st) {
-    struct _stat64 found {};
-    if (_wstat64(wide_path(path).c_str(), &found) != 0) return false;
-    *st = {};
-    st->st_mode = found.st_mode;
-    st->st_size = static_cast<decltype(st->st_size)>(found.st_size);
-    st->st_mtime = static_cast<decltype(st->st_mtime)>(found.st_mtime);
-    st->st_dev = found.st_dev;
-    return true;
+    return ::stat(path.c_str(), st) == 0; // win/posix.h's, with the file's identity
 }
 
 } // namespace con
