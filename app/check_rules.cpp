@@ -11,13 +11,6 @@ namespace tio {
 
 namespace {
 
-std::span<const EditField> screen_fields(Kind kind) {
-    if (kind == Kind::generals) return unit_fields();
-    if (kind == Kind::cities) return city_fields();
-    if (kind == Kind::rulers) return boss_fields();
-    return {};
-}
-
 // The column export writes a screen's field under.
 const Column* column_of(Kind kind, FieldRef f) {
     for (const Column& c : columns(kind))
@@ -131,9 +124,30 @@ std::vector<Finding> check_slot() {
     return out;
 }
 
+std::string record_head(Kind kind, int number, const std::string& label) {
+    return std::string(table_name(kind)) + " " + std::to_string(number) + " (" + label + ")";
+}
+
 std::string record_head(Kind kind, int index) {
-    return std::string(table_name(kind)) + " " + std::to_string(index + 1) + " (" +
-           record_label(kind, index) + ")";
+    return record_head(kind, index + 1, record_label(kind, index));
+}
+
+namespace {
+
+constexpr const char* NOBODY = "nobody";
+
+std::string shown_cell(const Column& c, const std::string& text) {
+    bool link = cell_type(c) == CellType::link || c.source == Source::general_name ||
+                c.source == Source::owner_name || c.source == Source::city_name ||
+                c.source == Source::general_kana;
+    return link && text.empty() ? NOBODY : text;
+}
+
+} // namespace
+
+std::string change_text(const Column& column, const std::string& from, const std::string& to) {
+    return std::string(column.name) + ": " + shown_cell(column, from) + " -> " +
+           shown_cell(column, to);
 }
 
 std::string finding_line(const Finding& f) {

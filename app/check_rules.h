@@ -27,7 +27,13 @@ std::string finding_line(const Finding& finding);
 // The field of the kind's edit screen that a column is, or nullptr when no screen edits it.
 const EditField* screen_field(Kind kind, const Column& column);
 
-// The record as diff's lines begin: "generals 22 (温栄輝)".
+// The record as diff's lines begin: "generals 22 (温栄輝)"; from its number and label, or
+// from the loaded record at the index.
+std::string record_head(Kind kind, int number, const std::string& label);
 std::string record_head(Kind kind, int index);
+
+// A changed value as diff writes it, after the record's head: "war: 80 -> 95"; a link to
+// nobody, and the name beside it, written as nobody.
+std::string change_text(const Column& column, const std::string& from, const std::string& to);
 
 } // namespace tio

@@ -26,12 +26,15 @@ int run_check(const Options& o, Output& io) {
         f = usage("check", "check takes PLACE, PATH-IN-IMAGE and --slot alone");
     if (f.status != CLI_DONE) return fail(f, io);
     Session session;
-    if (!session.open(place_operands(o.positional, o.positional.size()), &f)) return fail(f, io);
+    if (!session.open(place_operands(o.positional, o.positional.size()), &f, OpenMode::read_only))
+        return fail(f, io);
     std::string lines;
     for (int slot : slots_to_check(o)) {
         if (!session.read(slot, &f)) return fail(f, io);
+        std::string found;
         for (const tio::Finding& finding : tio::check_slot())
-            lines += "slot " + std::to_string(slot) + ": " + tio::finding_line(finding) + "\n";
+            found += tio::finding_line(finding) + "\n";
+        lines += slot_lines(slot, found);
     }
     io.out += lines;
     return lines.empty() ? CLI_DONE : CLI_FOUND;

@@ -10,6 +10,7 @@
 #include "app/cli.h"
 #include "app/import_check.h"
 #include "app/table_io.h"
+#include "save/medium.h"
 #include "save/place.h"
 
 namespace cli {
@@ -94,6 +95,8 @@ PlaceArg place_operands(const std::vector<std::string>& operands, size_t count);
 // The lines of every value that differs between two slots' tables as a slot holds them
 // (SLOT_TABLES_SIZE bytes each), as diff prints them; the loaded tables are left as either.
 std::string table_differences(const uint8_t* a, const uint8_t* b);
+// Each line after "slot N: ".
+std::string slot_lines(int slot, const std::string& lines);
 
 // The tables and the save file of one command, given back on every way out.
 class Session {
@@ -103,12 +106,14 @@ class Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens the place's save as the screens do; it stays open until the next open.
-    bool open(const PlaceArg& where, Failure* f);
+    // Opens the place's save as the screens do (for a command that only reads: read-only,
+    // beside an editor, refused while a store's journal is left); it stays open until the
+    // next open.
+    bool open(const PlaceArg& where, Failure* f, OpenMode mode = OpenMode::edit);
     // Loads a slot of the open save, which must have been saved.
     bool read(int slot, Failure* f);
-    bool load(const PlaceArg& where, int slot, Failure* f) {
-        return open(where, f) && read(slot, f);
+    bool load(const PlaceArg& where, int slot, Failure* f, OpenMode mode = OpenMode::edit) {
+        return open(where, f, mode) && read(slot, f);
     }
     const Place& place() const { return place_; }
 

@@ -1,9 +1,11 @@
 // zvedit diff: every value that differs between two saves' slots.
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <span>
 
+#include "app/check_rules.h"
 #include "app/cli_command.h"
 #include "app/help_text.h"
 #include "save/slots.h"
@@ -14,6 +16,8 @@ namespace {
 
 using tio::Column;
 using tio::Kind;
+
+constexpr size_t OPERANDS_MAX = 4; // A, its path inside an image, B, its path
 
 struct SlotRecords {
     // Per table: each listed record's number, label and cells.
@@ -98,10 +102,6 @@ SlotRecords decoded(const std::vector<int> (&wanted)[tio::KIND_COUNT]) {
     return s;
 }
 
-std::string record_head(Kind k, int number, const std::string& label) {
-    return std::string(tio::table_name(k)) + " " + std::to_string(number) + " (" + label + ")";
-}
-
 // The lines of every difference, table by table in record order.
 std::string differences(const SlotRecords& a, const SlotRecords& b) {
     std::string out;
@@ -117,17 +117,18 @@ std::string differences(const SlotRecords& a, const SlotRecords& b) {
         for (int n : numbers) {
             auto ia = ta.find(n), ib = tb.find(n);
             if (ib == tb.end()) {
-                out += record_head(k, n, ia->second.label) + " only in A\n";
+                out += tio::record_head(k, n, ia->second.label) + " only in A\n";
                 continue;
             }
             if (ia == ta.end()) {
-                out += record_head(k, n, ib->second.label) + " only in B\n";
+                out += tio::record_head(k, n, ib->second.label) + " only in B\n";
                 continue;
             }
             for (size_t c = 0; c < cols.size(); ++c)
                 if (ia->second.cells[c] != ib->second.cells[c])
-                    out += record_head(k, n, ia->second.label) + " " + cols[c].name + ": " +
-                           ia->second.cells[c] + " -> " + ib->second.cells[c] + "\n";
+                    out += tio::record_head(k, n, ia->second.label) + " " +
+                           tio::change_text(cols[c], ia->second.cells[c], ib->second.cells[c]) +
+                           "\n";
         }
     }
     return out;
@@ -136,9 +137,9 @@ std::string differences(const SlotRecords& a, const SlotRecords& b) {
 using SlotBytes = std::vector<uint8_t>;
 
 // The tables of the slots to compare at one place: the slots given, or every saved slot.
-bool place_slots(Session& session, const char* place, const std::vector<int>& slots,
+bool place_slots(Session& session, const PlaceArg& place, const std::vector<int>& slots,
                  std::map<int, SlotBytes>* out, Failure* f) {
-    if (!session.open({place, nullptr}, f)) return false;
+    if (!session.open(place, f, OpenMode::read_only)) return false;
     std::vector<int> wanted = slots;
     for (int slot = 0; slots.empty() && slot < SLOT_COUNT; ++slot)
         if (slot_saved(slot)) wanted.push_back(slot);
@@ -162,19 +163,32 @@ std::string slot_differences(const std::map<int, SlotBytes>& a, const std::map<i
             out += head + (ia == a.end() ? " only in B\n" : " only in A\n");
             continue;
         }
-        std::string lines = table_differences(ia->second.data(), ib->second.data());
-        for (size_t at = 0; at < lines.size();) {
-            size_t end = lines.find('\n', at) + 1;
-            out += head + ": " + lines.substr(at, end - at);
-            at = end;
-        }
+        out += slot_lines(slot, table_differences(ia->second.data(), ib->second.data()));
     }
     return out;
 }
 
+bool is_root_path(const std::string& path) {
+    return path == "/" || path == "\\";
+}
+
+// Diff's operands: A [PATH-IN-IMAGE] B [PATH-IN-IMAGE]. Of three, the second is A's path
+// when A is a disk image and the second names nothing here (or the image's root).
+void diff_places(const std::vector<std::string>& ops, PlaceArg* a, PlaceArg* b) {
+    bool a_has_path =
+        ops.size() == OPERANDS_MAX || (ops.size() == OPERANDS_MAX - 1 && !is_folder(ops[0]) &&
+                                       (is_root_path(ops[1]) || !std::filesystem::exists(ops[1])));
+    size_t b_at = a_has_path ? 2 : 1;
+    a->place = ops[0].c_str();
+    if (a_has_path) a->path_in_image = ops[1].c_str();
+    b->place = ops[b_at].c_str();
+    if (b_at + 1 < ops.size()) b->path_in_image = ops[b_at + 1].c_str();
+}
+
 int run_diff(const Options& o, Output& io) {
     Failure f;
-    if (o.positional.size() != 2) f = usage("diff", "give two PLACEs, A and B");
+    if (o.positional.size() < 2 || o.positional.size() > OPERANDS_MAX)
+        f = usage("diff", "give two PLACEs, A and B, each with its PATH-IN-IMAGE if it needs one");
     if (o.slots.size() > 2) f = usage("diff", "give --slot at most twice");
     if (o.table || o.format || !o.output.empty() || o.encoding != Encoding::utf8 || o.no_backup ||
         o.before_dashes != SIZE_MAX)
@@ -185,10 +199,12 @@ int run_diff(const Options& o, Output& io) {
         slots_a = {o.slots.front()};
         slots_b = {o.slots.back()};
     }
+    PlaceArg place_a, place_b;
+    diff_places(o.positional, &place_a, &place_b);
     Session session;
     std::map<int, SlotBytes> a, b;
-    if (!place_slots(session, o.positional[0].c_str(), slots_a, &a, &f) ||
-        !place_slots(session, o.positional[1].c_str(), slots_b, &b, &f))
+    if (!place_slots(session, place_a, slots_a, &a, &f) ||
+        !place_slots(session, place_b, slots_b, &b, &f))
         return fail(f, io);
     std::string lines = o.slots.empty()
                             ? slot_differences(a, b)
@@ -198,6 +214,16 @@ int run_diff(const Options& o, Output& io) {
 }
 
 } // namespace
+
+std::string slot_lines(int slot, const std::string& lines) {
+    std::string out, head = "slot " + std::to_string(slot) + ": ";
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at) + 1;
+        out += head + lines.substr(at, end - at);
+        at = end;
+    }
+    return out;
+}
 
 std::string table_differences(const uint8_t* a, const uint8_t* b) {
     if (std::memcmp(a, b, SLOT_TABLES_SIZE) == 0) return "";

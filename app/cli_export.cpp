@@ -12,6 +12,8 @@
 #include "app/help_text.h"
 #include "app/text_codec.h"
 #include "console/platform.h"
+#include "save/journal.h"
+#include "save/medium.h"
 #include "save/slots.h"
 
 namespace cli {
@@ -23,6 +25,7 @@ using tio::Kind;
 
 constexpr int JSON_INDENT = 2;
 constexpr const char* FONT_FILE_NAME = "FONT.ZV";
+constexpr const char* BACKUP_NEW_SUFFIX = ".new"; // the backup as the store writes it first
 
 std::string csv_table(Kind kind) {
     std::string out;
@@ -30,8 +33,14 @@ std::string csv_table(Kind kind) {
     for (const Column& c : tio::columns(kind))
         header.push_back(c.name);
     csv::append_record(out, header);
-    for (int index : tio::listed_records(kind))
-        csv::append_record(out, record_cells(kind, index));
+    std::span<const Column> cols = tio::columns(kind);
+    for (int index : tio::listed_records(kind)) {
+        std::vector<std::string> cells = record_cells(kind, index);
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (tio::cell_type(cols[i]) == tio::CellType::text)
+                cells[i] = csv::inert_cell(cells[i]);
+        csv::append_record(out, cells);
+    }
     return out;
 }
 
@@ -85,19 +94,37 @@ bool same_file(const std::string& path, const char* dos_name) {
            a.st_ino == b.st_ino;
 }
 
+// Two paths to one file: the same path once links and dots are resolved, or the same file.
+bool same_place(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    std::filesystem::path ca = std::filesystem::weakly_canonical(a, ec);
+    if (ec) return false;
+    std::filesystem::path cb = std::filesystem::weakly_canonical(b, ec);
+    if (!ec && ca == cb) return true;
+    struct stat sa {};
+    struct stat sb {};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The files a store writes: the save or the image that holds it, its journal, the backup and
+// the backup being written.
+std::vector<std::string> store_files() {
+    const SaveMedium& m = save_medium();
+    return {m.holder_path, journal_path(m), m.backup_path, m.backup_path + BACKUP_NEW_SUFFIX};
+}
+
 // An output over the save or the font (under any name, or under their names in any folder,
-// as DOS would match them), or over the disk image they are in, would destroy what it was
-// exported from.
+// as DOS would match them), over the disk image they are in, or over the journal or the
+// backup of the store would destroy what it was exported from or what puts it back.
 bool names_game_file(const std::string& path, const Place& place) {
     std::string base = std::filesystem::path(path).filename().string();
     for (const char* name : {static_cast<const char*>(save_file), FONT_FILE_NAME})
         if (strcasecmp(base.c_str(), name) == 0 || (!place.in_image && same_file(path, name)))
             return true;
-    struct stat out {};
-    struct stat image {};
-    return place.in_image && stat(path.c_str(), &out) == 0 &&
-           stat(place.image.c_str(), &image) == 0 && out.st_dev == image.st_dev &&
-           out.st_ino == image.st_ino;
+    for (const std::string& file : store_files())
+        if (same_place(path, file)) return true;
+    return false;
 }
 
 bool write_output(const std::string& path, const std::string& bytes, Failure* f) {
@@ -137,7 +164,7 @@ int run_export(const Options& o, Output& io) {
     std::string text;
     {
         Session session;
-        if (!session.load(where, o.slots[0], &f)) return fail(f, io);
+        if (!session.load(where, o.slots[0], &f, OpenMode::read_only)) return fail(f, io);
         if (!o.output.empty() && names_game_file(o.output, session.place())) {
             io.err += o.output + ": names a file of the game; nothing was written\n";
             return CLI_OUTPUT_FAILED;

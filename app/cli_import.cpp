@@ -1,5 +1,8 @@
 // zvedit import: records read from CSV or JSON files, checked as the edit screens check them,
 // and stored once.
+#include <cstdio>
+#include <cstring>
+
 #include "app/cli_command.h"
 #include "app/help_text.h"
 #include "app/import_check.h"
@@ -10,6 +13,23 @@
 namespace cli {
 
 namespace {
+
+constexpr size_t BINARY_PROBE_SIZE = 512; // the bytes looked at to tell a disk image
+
+// A file whose first bytes hold a NUL is no CSV or JSON, but likely a disk image.
+bool binary_file(const std::string& path) {
+    char head[BINARY_PROBE_SIZE];
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return false;
+    size_t n = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    return std::memchr(head, '\0', n) != nullptr;
+}
+
+void report_notes(const tio::Importer& importer, Output& io) {
+    for (const tio::Problem& note : importer.notes())
+        io.err += note.where + ": " + note.message + "\n";
+}
 
 // Import's operands: PLACE [PATH-IN-IMAGE] before a "--" and the files after it; without
 // "--", a first operand that is a folder is the PLACE and the rest are files.
@@ -38,6 +58,12 @@ int run_import(const Options& o, Output& io) {
     if (files.empty()) f = usage("import", "give the files to import");
     if (o.table || o.format || !o.output.empty())
         f = usage("import", "--table, --format and -o belong to export");
+    if (o.before_dashes == SIZE_MAX && !files.empty() && where.place == nullptr &&
+        binary_file(files[0]))
+        f = usage("import", files[0] +
+                                " is no CSV or JSON file; a disk image goes before --, "
+                                "the files after it: zvedit import " +
+                                files[0] + " --slot N -- FILE...");
     if (f.status != CLI_DONE) return fail(f, io);
     Session session;
     if (!session.load(where, o.slots[0], &f)) return fail(f, io);
@@ -49,6 +75,7 @@ int run_import(const Options& o, Output& io) {
             return failure.status;
         }
     }
+    report_notes(importer, io);
     if (!importer.problems().empty()) {
         report_problems("import", importer.problems(), io);
         return CLI_REFUSED;

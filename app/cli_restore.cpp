@@ -31,19 +31,19 @@ bool in_slot_tables(long at) {
 bool read_copy(const std::string& path, std::vector<uint8_t>* out, Failure* f) {
     FILE* in = std::fopen(path.c_str(), "rb");
     struct stat st {};
-    bool ok = in != nullptr && fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) &&
-              st.st_size <= COPY_SIZE_MAX;
-    int err = in == nullptr ? errno : EINVAL;
-    if (ok) {
+    std::string why = in == nullptr ? std::strerror(errno) : "";
+    if (in != nullptr && (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)))
+        why = "not a plain file";
+    else if (in != nullptr && st.st_size > COPY_SIZE_MAX)
+        why = "larger than any save";
+    if (why.empty()) {
         out->resize(static_cast<size_t>(st.st_size));
-        ok = std::fread(out->data(), 1, out->size(), in) == out->size();
-        err = errno;
+        if (std::fread(out->data(), 1, out->size(), in) != out->size()) why = std::strerror(errno);
     }
     if (in != nullptr) std::fclose(in);
-    if (!ok)
-        *f = {CLI_INPUT_UNREADABLE,
-              path + " cannot be read (" + std::strerror(err) + "); nothing was restored"};
-    return ok;
+    if (!why.empty())
+        *f = {CLI_INPUT_UNREADABLE, path + " cannot be read (" + why + "); nothing was restored"};
+    return why.empty();
 }
 
 // Why the copy is not this save's, or "" when only the slots' tables differ.
@@ -68,15 +68,7 @@ std::string dry_run_lines(const std::vector<uint8_t>& saved, const std::vector<u
                           int slot) {
     long at = slot_start(slot) + SLOT_TABLES_OFFSET;
     std::string lines = table_differences(saved.data() + at, copy.data() + at);
-    std::string head = "slot " + std::to_string(slot) + ": ";
-    if (lines.empty()) return head + "bytes that no column shows differ\n";
-    std::string out;
-    for (size_t from = 0; from < lines.size();) {
-        size_t end = lines.find('\n', from) + 1;
-        out += head + lines.substr(from, end - from);
-        from = end;
-    }
-    return out;
+    return slot_lines(slot, lines.empty() ? "bytes that no column shows differ\n" : lines);
 }
 
 bool read_save(std::vector<uint8_t>* out, Failure* f, const Place& place) {

@@ -116,7 +116,7 @@ Session::~Session() {
     free_tables();
 }
 
-bool Session::open(const PlaceArg& where, Failure* f) {
+bool Session::open(const PlaceArg& where, Failure* f, OpenMode mode) {
     close_save();
     std::string error;
     if (!tables_ok_) {
@@ -128,8 +128,14 @@ bool Session::open(const PlaceArg& where, Failure* f) {
         return false;
     }
     use_place(place_);
-    SaveOpening r = open_save_file();
+    SaveOpening r = open_save_file(mode);
     if (r.fault != SaveOpenFault::none) *f = open_failure(place_, r);
+    if (r.fault == SaveOpenFault::none && mode == OpenMode::read_only && !r.notice.empty()) {
+        // A reader leaves a store's journal alone: the save may be torn until an editor starts.
+        *f = {CLI_SAVE_UNUSABLE, trimmed(r.notice) + "; nothing was read"};
+        close_save();
+        return false;
+    }
     if (!r.notice.empty()) std::fprintf(stderr, "zvedit: %s\n", trimmed(r.notice).c_str());
     return r.fault == SaveOpenFault::none;
 }

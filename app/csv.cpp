@@ -5,11 +5,13 @@ namespace csv {
 namespace {
 
 constexpr char COMMA = ',', QUOTE = '"', CR = '\r', LF = '\n';
+constexpr char TEXT_MARK = '\'';
+constexpr std::string_view FORMULA_STARTS = "=+-@\t\r'"; // and the mark itself
 
 // Reads the text record by record; every fault ends the reading.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : text_(text) {
+    Reader(std::string_view text, Width width) : text_(text), width_(width) {
         if (text_.substr(0, BOM.size()) == BOM) at_ = BOM.size();
     }
 
@@ -19,7 +21,8 @@ class Reader {
             Row row;
             row.line = line_;
             if (!read_record(row.fields)) break;
-            if (!rows->empty() && row.fields.size() != rows->front().fields.size()) {
+            if (width_ == Width::same && !rows->empty() &&
+                row.fields.size() != rows->front().fields.size()) {
                 fail_at(row.line, "the record has " + std::to_string(row.fields.size()) +
                                       " fields, but the header has " +
                                       std::to_string(rows->front().fields.size()));
@@ -33,6 +36,7 @@ class Reader {
 
   private:
     std::string_view text_;
+    Width width_;
     size_t at_ = 0;
     int line_ = 1;
     ReadError error_;
@@ -124,8 +128,8 @@ bool needs_quotes(const std::string& f) {
 
 } // namespace
 
-bool read(std::string_view text, std::vector<Row>* rows, ReadError* error) {
-    return Reader(text).read_all(rows, error);
+bool read(std::string_view text, std::vector<Row>* rows, ReadError* error, Width width) {
+    return Reader(text, width).read_all(rows, error);
 }
 
 void append_record(std::string& out, const std::vector<std::string>& fields) {
@@ -144,6 +148,15 @@ void append_record(std::string& out, const std::vector<std::string>& fields) {
         out += QUOTE;
     }
     out += "\r\n";
+}
+
+std::string inert_cell(const std::string& text) {
+    if (text.empty() || FORMULA_STARTS.find(text[0]) == std::string_view::npos) return text;
+    return TEXT_MARK + text;
+}
+
+std::string text_of_cell(const std::string& cell) {
+    return !cell.empty() && cell[0] == TEXT_MARK ? cell.substr(1) : cell;
 }
 
 } // namespace csv

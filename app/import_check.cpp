@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "app/text_codec.h"
 #include "input/pickers.h"
 #include "save/lookup.h"
 #include "save/slots.h"
@@ -11,7 +12,28 @@ namespace tio {
 
 namespace {
 
-constexpr int NUMBER_DIGITS_MAX = 10; // any u32 value; more digits cannot fit a field
+constexpr int NUMBER_DIGITS_MAX = 10;   // any u32 value; more digits cannot fit a field
+constexpr size_t QUOTED_CHARS_MAX = 60; // of a text quoted in a message
+constexpr char QUESTION_MARK = '?';
+constexpr const char* REPLACEMENT_CHARACTER = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+// What is left of a text without its question marks and, when `ascii_only`, without every
+// character outside ASCII.
+std::string skeleton(const std::string& text, bool ascii_only) {
+    std::string out;
+    for (char ch : text)
+        if (ch != QUESTION_MARK && !(ascii_only && static_cast<uint8_t>(ch) >= 0x80)) out += ch;
+    return out;
+}
+
+// The given text is the held one with its characters outside ASCII turned into question marks
+// (one or several each), or holds the replacement character that a reading in the wrong
+// encoding leaves for bytes it could not read.
+bool questioned(const std::string& given, const std::string& held) {
+    return given.find(REPLACEMENT_CHARACTER) != std::string::npos ||
+           (given.find(QUESTION_MARK) != std::string::npos &&
+            skeleton(given, false) == skeleton(held, true));
+}
 
 // What the screens let a user do with a column.
 enum class Edit : uint8_t { none, number, mark, bit_set, owner };
@@ -31,13 +53,6 @@ bool same_field(FieldRef a, FieldRef b) {
     return a.table == b.table && a.offset == b.offset;
 }
 
-std::span<const EditField> screen_fields(Kind kind) {
-    if (kind == Kind::generals) return unit_fields();
-    if (kind == Kind::cities) return city_fields();
-    if (kind == Kind::rulers) return boss_fields();
-    return {};
-}
-
 // The edit screens' own tables say which fields can change, and within which bounds.
 Rule rule_for(Kind kind, const Column& c) {
     if (c.source == Source::owner) return {Edit::owner, nullptr};
@@ -50,10 +65,6 @@ Rule rule_for(Kind kind, const Column& c) {
         if (f.entry != Entry::number && f.entry != Entry::mark && bits) return {Edit::bit_set, &f};
     }
     return {};
-}
-
-std::string quoted(const std::string& text) {
-    return "'" + text + "'";
 }
 
 // A whole number in decimal, as a spreadsheet may write it: "80", or "80.0" with a zero
@@ -280,8 +291,21 @@ std::string check_change(Kind kind, const Change& ch, int index) {
 
 } // namespace
 
+std::string quoted(const std::string& text) {
+    return "'" + message_text(text, QUOTED_CHARS_MAX) + "'";
+}
+
 void Importer::add_problem(std::string where, std::string message) {
     problems_.push_back({std::move(where), std::move(message)});
+}
+
+void Importer::add_note(std::string where, std::string message) {
+    notes_.push_back({std::move(where), std::move(message)});
+}
+
+void Importer::count_text(const std::string& given, const std::string& held) {
+    ++texts_differing_;
+    if (questioned(given, held)) ++texts_questioned_;
 }
 
 bool Importer::any_change() const {
@@ -338,9 +362,10 @@ void Importer::add(const InputRecord& r) {
         }
         uint32_t old = field_value(c, index), v = 0;
         std::string problem;
-        if (!new_value(r.kind, c, rule, cell.text, index, old, &v, &problem))
+        if (!new_value(r.kind, c, rule, cell.text, index, old, &v, &problem)) {
             add_problem(r.where, std::string(c.name) + ": " + problem);
-        else if (v != old)
+            if (rule.edit == Edit::bit_set) count_text(cell.text, cell_text(c, index));
+        } else if (v != old)
             changes.push_back({&c, rule, old, v});
     }
     for (const Change& ch : changes)
@@ -354,6 +379,7 @@ void Importer::add(const InputRecord& r) {
         const Column& c = *fixed[i]->column;
         std::string now = cell_text(c, index);
         if (same_cell(c, fixed[i]->text, before[i]) || same_cell(c, fixed[i]->text, now)) continue;
+        if (cell_type(c) == CellType::text) count_text(fixed[i]->text, before[i]);
         add_problem(r.where, std::string(c.name) + ": cannot be changed (it is " +
                                  quoted(before[i]) + ", not " + quoted(fixed[i]->text) + ")");
     }

@@ -11,6 +11,7 @@
 
 #include "app/cli.h"
 #include "app/csv.h"
+#include "app/import_check.h"
 #include "app/text_codec.h"
 
 namespace cli {
@@ -22,6 +23,10 @@ using tio::Kind;
 
 constexpr int JSON_DEPTH_MAX = 4;        // slot object, table array, record object, name array
 constexpr size_t PIECE_SIZE = 64 * 1024; // of an input file, read at a time
+constexpr const char* ENCODING_LOST =
+    "its Japanese text has become question marks: the spreadsheet read or wrote the file in "
+    "another encoding; save it as \"CSV UTF-8\" (Unicode UTF-8), or import a sheet saved as "
+    "Shift-JIS with --encoding shift_jis";
 
 // The bytes of an input file, refused unread beyond INPUT_SIZE_MAX.
 bool read_input(const std::string& path, std::string* bytes, InputFailure* f) {
@@ -88,47 +93,68 @@ bool input_text(const std::string& path, std::string bytes, bool shift_jis, std:
     return true;
 }
 
-// The table a CSV header belongs to: the one table whose columns hold all of it, or, when it
-// fits several or none, the table the file is named after.
+// A header's name as the columns are named: spreadsheets may change its case.
+std::string column_key(const std::string& name) {
+    std::string key = name;
+    for (char& ch : key)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return key;
+}
+
+int columns_of(Kind k, const std::vector<std::string>& header) {
+    int n = 0;
+    for (const std::string& name : header)
+        n += tio::find_column(k, column_key(name)) != nullptr;
+    return n;
+}
+
+// The table a CSV header belongs to: the one table that holds the most of its columns, or,
+// when several hold as many, the table the file is named after.
 bool csv_kind(const std::string& path, const std::vector<std::string>& header, Kind* kind,
               std::string* problem) {
+    int most = 0;
     std::vector<Kind> fits;
     for (Kind k : tio::KINDS) {
-        bool all = true;
-        for (const std::string& name : header)
-            all = all && tio::find_column(k, name) != nullptr;
-        if (all) fits.push_back(k);
+        int n = columns_of(k, header);
+        if (n > most) fits.clear();
+        if (n >= most && n > 0) fits.push_back(k);
+        most = std::max(most, n);
     }
     if (fits.size() == 1) {
         *kind = fits[0];
         return true;
     }
-    std::string base = std::filesystem::path(path).filename().string();
-    for (Kind k : tio::KINDS)
+    std::string base = column_key(std::filesystem::path(path).filename().string());
+    for (Kind k : fits)
         if (base.rfind(tio::table_name(k), 0) == 0) {
             *kind = k;
             return true;
         }
-    *problem = fits.empty() ? "the header is not that of any table"
+    *problem = fits.empty() ? "no column of the header is one of an export's (the first is " +
+                                  tio::quoted(header.empty() ? "" : header[0]) + ")"
                             : "the header fits more than one table; name the file after its "
                               "table (cities, rulers, generals, items)";
     return false;
 }
 
-// Header problems: unknown, doubled and missing columns.
+// The header's columns, a column that is none of the table's passed by with a note; false
+// with a problem for a doubled or missing column.
 bool csv_columns(const std::string& path, Kind kind, const std::vector<std::string>& header,
                  std::vector<const Column*>* cols, tio::Importer& importer) {
     std::string where = path + ":1";
     std::set<std::string> seen;
     bool ok = true, has_number = false;
-    for (const std::string& name : header) {
-        const Column* c = tio::find_column(kind, name);
-        if (c == nullptr) {
-            importer.add_problem(where,
-                                 "'" + name + "' is not a column of " + tio::table_name(kind));
-            ok = false;
-        } else if (!seen.insert(name).second) {
-            importer.add_problem(where, "column '" + name + "' is given twice");
+    for (size_t i = 0; i < header.size(); ++i) {
+        const std::string& name = header[i];
+        const Column* c = tio::find_column(kind, column_key(name));
+        if (c == nullptr && name.empty()) {
+            importer.add_note(where,
+                              "column " + std::to_string(i + 1) + " has no name; it is passed by");
+        } else if (c == nullptr) {
+            importer.add_note(where, tio::quoted(name) + " is not a column of " +
+                                         tio::table_name(kind) + "; it is passed by");
+        } else if (!seen.insert(c->name).second) {
+            importer.add_problem(where, "column '" + std::string(c->name) + "' is given twice");
             ok = false;
         }
         has_number = has_number || (c != nullptr && c->source == tio::Source::number);
@@ -138,11 +164,42 @@ bool csv_columns(const std::string& path, Kind kind, const std::vector<std::stri
     return ok && has_number;
 }
 
+bool blank(const csv::Row& row) {
+    for (const std::string& f : row.fields)
+        if (!f.empty()) return false;
+    return true;
+}
+
+// The rows as a spreadsheet may write them, made even: blank lines passed by, the empty
+// columns after the last named one cut; false with the first record of another width.
+bool even_rows(std::vector<csv::Row>& rows, csv::ReadError* error) {
+    std::erase_if(rows, blank);
+    if (rows.empty()) return true;
+    std::vector<std::string>& header = rows[0].fields;
+    while (header.size() > 1 && header.back().empty())
+        header.pop_back();
+    for (csv::Row& row : rows) {
+        size_t given = row.fields.size();
+        while (row.fields.size() > header.size() && row.fields.back().empty())
+            row.fields.pop_back();
+        if (row.fields.size() == header.size()) continue;
+        *error = {row.line, "the record has " + std::to_string(given) +
+                                " fields, but the header has " + std::to_string(header.size())};
+        return false;
+    }
+    return true;
+}
+
+// A CSV cell as the text it stands for: export marks a text that a spreadsheet would run.
+std::string csv_cell(const Column& c, const std::string& cell) {
+    return tio::cell_type(c) == tio::CellType::text ? csv::text_of_cell(cell) : cell;
+}
+
 bool import_csv(const std::string& path, const std::string& text, tio::Importer& importer,
                 InputFailure* f) {
     std::vector<csv::Row> rows;
     csv::ReadError error;
-    if (!csv::read(text, &rows, &error)) {
+    if (!csv::read(text, &rows, &error, csv::Width::any) || !even_rows(rows, &error)) {
         *f = {CLI_INPUT_MALFORMED, path + ":" + std::to_string(error.line) + ": " + error.message};
         return false;
     }
@@ -163,7 +220,8 @@ bool import_csv(const std::string& path, const std::string& text, tio::Importer&
         record.where = path + ":" + std::to_string(rows[r].line);
         record.kind = kind;
         for (size_t i = 0; i < cols.size(); ++i)
-            record.cells.push_back({cols[i], rows[r].fields[i]});
+            if (cols[i] != nullptr)
+                record.cells.push_back({cols[i], csv_cell(*cols[i], rows[r].fields[i])});
         importer.add(record);
     }
     return true;
@@ -225,12 +283,11 @@ void import_json_record(const std::string& where, Kind kind, const Json& value,
     record.kind = kind;
     bool ok = true;
     for (const auto& [name, v] : value.items()) {
-        const Column* c = tio::find_column(kind, name);
+        const Column* c = tio::find_column(kind, column_key(name));
         std::string text, problem;
         if (c == nullptr) {
-            importer.add_problem(where,
-                                 "'" + name + "' is not a column of " + tio::table_name(kind));
-            ok = false;
+            importer.add_note(where, tio::quoted(name) + " is not a column of " +
+                                         tio::table_name(kind) + "; it is passed by");
         } else if (!json_cell_text(*c, v, &text, &problem)) {
             importer.add_problem(where, name + ": " + problem);
             ok = false;
@@ -263,6 +320,14 @@ std::string json_message(const char* what) {
     return end[1] == ' ' ? end + 2 : end + 1;
 }
 
+// "a list", "a number", ...: what a JSON value is, in a message.
+std::string json_kind(const Json& v) {
+    if (v.is_array()) return "a list";
+    if (v.is_string()) return "a text";
+    if (v.is_number()) return "a number";
+    return "not an object";
+}
+
 bool import_json(const std::string& path, const std::string& text, tio::Importer& importer,
                  InputFailure* f) {
     Json doc;
@@ -273,13 +338,15 @@ bool import_json(const std::string& path, const std::string& text, tio::Importer
         return false;
     }
     if (!doc.is_object()) {
-        *f = {CLI_INPUT_MALFORMED, path + ": the JSON must be an object of tables"};
+        *f = {CLI_INPUT_MALFORMED, path + ": the JSON is " + json_kind(doc) +
+                                       "; an export's JSON is an object of tables, as "
+                                       "{\"generals\": [...]}"};
         return false;
     }
     for (const auto& [name, records] : doc.items()) {
         Kind kind{};
-        if (!tio::kind_named(name, &kind)) {
-            importer.add_problem(path, "'" + name + "' is not a table");
+        if (!tio::kind_named(column_key(name), &kind)) {
+            importer.add_problem(path, tio::quoted(name) + " is not a table");
             continue;
         }
         if (!records.is_array()) {
@@ -296,7 +363,7 @@ bool import_json(const std::string& path, const std::string& text, tio::Importer
 bool looks_like_json(const std::string& text) {
     size_t at = text.compare(0, csv::BOM.size(), csv::BOM) == 0 ? csv::BOM.size() : 0;
     at = text.find_first_not_of(" \t\r\n", at);
-    return at != std::string::npos && text[at] == '{';
+    return at != std::string::npos && (text[at] == '{' || text[at] == '[');
 }
 
 bool only_blanks(const std::string& text) {
@@ -317,8 +384,16 @@ bool import_file(const std::string& path, bool shift_jis, tio::Importer& importe
         *f = {CLI_INPUT_MALFORMED, path + ": the file is empty"};
         return false;
     }
-    if (looks_like_json(text)) return import_json(path, text, importer, f);
-    return import_csv(path, text, importer, f);
+    int differing = importer.texts_differing(), questioned = importer.texts_questioned();
+    bool read = looks_like_json(text) ? import_json(path, text, importer, f)
+                                      : import_csv(path, text, importer, f);
+    differing = importer.texts_differing() - differing;
+    questioned = importer.texts_questioned() - questioned;
+    if (read && questioned > 0 && 2 * questioned > differing) {
+        *f = {CLI_INPUT_MALFORMED, path + ": " + ENCODING_LOST};
+        return false;
+    }
+    return read;
 }
 
 } // namespace cli

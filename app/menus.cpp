@@ -1,4 +1,6 @@
 // The slot menu, the data-kind menu and the store prompt.
+#include <cstring>
+
 #include "app/app.h"
 #include "console/conio.h"
 #include "console/keys.h"
@@ -40,7 +42,9 @@ int8_t select_data() {
     std::fseek(save, FILE_HEAD_SIZE, SEEK_SET);
     for (int s = 0; s < SLOT_COUNT; ++s) {
         uint8_t summary[SUMMARY_SIZE] = {};
-        std::fread(summary, sizeof summary, 1, save);
+        // A summary that cannot be read whole shows as an unsaved slot.
+        if (std::fread(summary, sizeof summary, 1, save) != 1)
+            std::memset(summary, 0, sizeof summary);
         std::fseek(save, SUMMARY_SKIP, SEEK_CUR);
         draw_slot_row(s, summary, saved[s]);
     }

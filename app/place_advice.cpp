@@ -77,15 +77,16 @@ std::string remedy(FileState state) {
            ", or name that folder or the disk image that holds them: zvedit PLACE.";
 }
 
+std::string current_folder() {
+    char cwd[PATH_BYTES];
+    return getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+}
+
 // The file folder as the player knows it, in Shift-JIS for dos_printf: "." as the current
 // folder and its path.
 std::string folder_words() {
     std::string folder = file_folder();
-    if (folder == ".") {
-        char cwd[PATH_BYTES];
-        folder = getcwd(cwd, sizeof cwd) != nullptr ? std::string("the current folder, ") + cwd
-                                                    : "the current folder";
-    }
+    if (folder == ".") folder = "the current folder, " + current_folder();
     std::string sjis(folder.size() + 1, '\0');
     sjis.resize(con::utf8_to_sjis(folder.c_str(), sjis.data(), sjis.size()));
     return sjis;
@@ -156,7 +157,25 @@ std::string font_open_advice() {
     return line_for(FONT_NAME, font, also);
 }
 
+std::string place_name() {
+    const Place& place = place_in_use();
+    if (place.in_image) return place.where;
+    std::string folder = file_folder();
+    return folder == "." ? current_folder() : folder;
+}
+
+namespace {
+
+bool advice_shown = true;
+
+} // namespace
+
+void show_place_advice(bool shown) {
+    advice_shown = shown;
+}
+
 void print_advice(const std::string& text) {
+    if (!advice_shown) return;
     for (size_t at = 0; at < text.size();) {
         size_t end = at;
         while (end < text.size() && end - at < PIECE_BYTES)

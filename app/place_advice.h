@@ -18,5 +18,13 @@ std::string place_of_operand(const std::string& operand);
 std::string save_open_advice();
 std::string font_open_advice();
 
-// Print the text as the original lines are printed (dos_printf), in pieces its buffer holds.
+// The place in use as the player knows it, in UTF-8: the image and the folder inside it, or
+// the folder's path (the current folder's in full).
+std::string place_name();
+
+// Print the text as the original lines are printed (dos_printf), in pieces its buffer holds;
+// nothing once advice is turned off.
 void print_advice(const std::string& text);
+// The page has words of its own for files that are missing: it turns the advice off, which
+// speaks of folders and of commands to type.
+void show_place_advice(bool shown);

@@ -198,8 +198,8 @@ std::string changed_lines(Kind kind, int index, const std::vector<std::string>& 
     std::span<const Column> cols = columns(kind);
     for (size_t c = 0; c < cols.size(); ++c)
         if (before[c] != after[c])
-            out += record_head(kind, index) + " " + cols[c].name + ": " + before[c] + " -> " +
-                   after[c] + "\n";
+            out +=
+                record_head(kind, index) + " " + change_text(cols[c], before[c], after[c]) + "\n";
     return out;
 }
 

@@ -5,8 +5,8 @@
 
 #include "app/help_text.h"
 #include "app/options.h"
-#include "app/version.h"
 #include "app/place_advice.h"
+#include "app/version.h"
 #include "console/platform.h"
 #include "save/place.h"
 

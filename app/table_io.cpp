@@ -176,6 +176,13 @@ std::span<const Column> columns(Kind kind) {
     return ITEM_COLUMNS;
 }
 
+std::span<const EditField> screen_fields(Kind kind) {
+    if (kind == Kind::generals) return unit_fields();
+    if (kind == Kind::cities) return city_fields();
+    if (kind == Kind::rulers) return boss_fields();
+    return {};
+}
+
 const Column* find_column(Kind kind, std::string_view name) {
     for (const Column& c : columns(kind))
         if (name == c.name) return &c;

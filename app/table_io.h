@@ -54,6 +54,8 @@ struct Column {
 constexpr uint8_t POPULATION_SCREEN_FACTOR = 100;
 
 std::span<const Column> columns(Kind kind);
+// The changeable fields of the kind's edit screen (none for items, which the item list gives).
+std::span<const EditField> screen_fields(Kind kind);
 const Column* find_column(Kind kind, std::string_view name);
 CellType cell_type(const Column& column);
 

@@ -163,4 +163,25 @@ bool shift_jis_to_utf8(std::string_view sjis, std::string* out, size_t* bad_offs
     return from_sjis().convert(sjis, out, bad_offset);
 }
 
+std::string message_text(std::string_view utf8, size_t max_chars) {
+    constexpr uint8_t DEL = 0x7F, SPACE = 0x20, CONTINUATION_MASK = 0xC0, CONTINUATION = 0x80;
+    std::string out;
+    size_t chars = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        size_t n = 1;
+        while (at + n < utf8.size() &&
+               (static_cast<uint8_t>(utf8[at + n]) & CONTINUATION_MASK) == CONTINUATION)
+            ++n;
+        if (chars++ == max_chars) return out + "...";
+        std::string_view ch = utf8.substr(at, n);
+        auto first = static_cast<uint8_t>(ch[0]);
+        if ((n == 1 && (first < SPACE || first == DEL)) || is_control(ch))
+            append_hex(out, reinterpret_cast<const uint8_t*>(ch.data()), n);
+        else
+            out += ch;
+        at += n;
+    }
+    return out;
+}
+
 } // namespace tio

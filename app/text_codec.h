@@ -25,4 +25,8 @@ size_t utf8_fault_at(std::string_view bytes);
 bool utf8_to_shift_jis(std::string_view utf8, std::string* out, size_t* bad_offset);
 bool shift_jis_to_utf8(std::string_view sjis, std::string* out, size_t* bad_offset);
 
+// A text of an input file as a message shows it: control characters spelt as export spells
+// them ({x 1B}), and no more than `max_chars` characters, a cut text ending in "...".
+std::string message_text(std::string_view utf8, size_t max_chars);
+
 } // namespace tio

@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace con {
 
@@ -23,5 +25,16 @@ JisTable jis_table_from_iconv();
 
 // The table as data written at build time from jis_table_from_iconv.
 const JisTable& built_jis_table();
+
+// Unicode to Shift-JIS: every full-width character of a table, lowest Unicode first and, for
+// one Unicode, lowest Shift-JIS first, so that the standard rows win over NEC's duplicates.
+struct JisReverse {
+    char32_t cp;
+    uint16_t sjis;
+};
+std::vector<JisReverse> reverse_of(const JisTable& table);
+
+// reverse_of(built_jis_table()), written at build time with it.
+std::span<const JisReverse> built_reverse_table();
 
 } // namespace con

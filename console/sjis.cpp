@@ -130,36 +130,13 @@ std::string line_utf8(const Screen& s, int line) {
 
 namespace {
 
-struct Reverse {
-    char32_t cp;
-    uint16_t sjis;
-};
-
 constexpr char32_t ASCII_LIMIT = 0x80;
 constexpr uint16_t SJIS_QUESTION_MARK = 0x8148; // "？": what a character Shift-JIS lacks becomes
 
-// Unicode to Shift-JIS, lowest code first so the standard rows win over NEC duplicates.
-const std::vector<Reverse>& reverse_table() {
-    static const std::vector<Reverse> table = [] {
-        std::vector<Reverse> t;
-        for (int row = JIS_FIRST; row < JIS_FIRST + JIS_SPAN; ++row)
-            for (int col = JIS_FIRST; col < JIS_FIRST + JIS_SPAN; ++col) {
-                uint16_t jis = static_cast<uint16_t>(row << 8 | col);
-                char32_t cp = jis_to_unicode(jis);
-                if (cp != 0 && !jis_half_width_row(row)) t.push_back({cp, jis_to_sjis(jis)});
-            }
-        std::stable_sort(t.begin(), t.end(), [](const Reverse& a, const Reverse& b) {
-            return a.cp != b.cp ? a.cp < b.cp : a.sjis < b.sjis;
-        });
-        return t;
-    }();
-    return table;
-}
-
 uint16_t unicode_to_sjis(char32_t cp) {
-    const auto& t = reverse_table();
+    std::span<const JisReverse> t = built_reverse_table();
     auto it = std::lower_bound(t.begin(), t.end(), cp,
-                               [](const Reverse& r, char32_t c) { return r.cp < c; });
+                               [](const JisReverse& r, char32_t c) { return r.cp < c; });
     return (it != t.end() && it->cp == cp) ? it->sjis : SJIS_QUESTION_MARK;
 }
 
@@ -176,6 +153,21 @@ char32_t next_stdout_char(const uint8_t*& p) {
 }
 
 } // namespace
+
+std::vector<JisReverse> reverse_of(const JisTable& table) {
+    std::vector<JisReverse> t;
+    for (int row = 0; row < JIS_SPAN; ++row)
+        for (int col = 0; col < JIS_SPAN; ++col) {
+            char32_t cp = table[jis_table_index(row, col)];
+            auto jis = static_cast<uint16_t>((row + JIS_FIRST) << 8 | (col + JIS_FIRST));
+            if (cp != 0 && !jis_half_width_row(row + JIS_FIRST))
+                t.push_back({cp, jis_to_sjis(jis)});
+        }
+    std::stable_sort(t.begin(), t.end(), [](const JisReverse& a, const JisReverse& b) {
+        return a.cp != b.cp ? a.cp < b.cp : a.sjis < b.sjis;
+    });
+    return t;
+}
 
 size_t utf8_to_sjis(const char* in, char* out, size_t out_size) {
     const auto* p = reinterpret_cast<const uint8_t*>(in);

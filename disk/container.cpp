@@ -43,7 +43,8 @@ constexpr size_t NHD_HEADER = 0x200, NHD_HEADER_SIZE = 0x110, NHD_CYLINDERS = 0x
 // T98-Next floppy.
 constexpr char NFD_SIGNATURE_R0[] = "T98FDDIMAGE.R0";
 constexpr char NFD_SIGNATURE_R1[] = "T98FDDIMAGE.R1";
-constexpr size_t NFD_HEADER_SIZE = 0x110, NFD_HEADS = 0x115, NFD_MAP = 0x120, NFD_ENTRY = 16;
+constexpr size_t NFD_HEADER_SIZE = 0x110, NFD_PROTECT = 0x114, NFD_HEADS = 0x115, NFD_MAP = 0x120,
+                 NFD_ENTRY = 16;
 constexpr uint32_t NFD_MAX_MAP = 1 << 20;
 constexpr uint8_t NFD_UNUSED = 0xFF;
 constexpr uint8_t MAX_SIZE_CODE = 5; // 128 << 5 = 4096
@@ -67,10 +68,11 @@ const DimType dim_types[] = {{0x00, 8, 1024}, {0x01, 9, 1024}, {0x02, 15, 512},
                              {0x03, 9, 1024}, {0x09, 18, 512}, {0x11, 26, 256}};
 
 // D88.
-constexpr size_t D88_HEADER = 0x2B0, D88_OLD_HEADER = 0x2A0, D88_MEDIA = 0x1B, D88_SIZE = 0x1C,
-                 D88_TRACKS_AT = 0x20, D88_TRACKS = 164, D88_RECORD = 16;
+constexpr size_t D88_HEADER = 0x2B0, D88_OLD_HEADER = 0x2A0, D88_PROTECT = 0x1A, D88_MEDIA = 0x1B,
+                 D88_SIZE = 0x1C, D88_TRACKS_AT = 0x20, D88_TRACKS = 164, D88_RECORD = 16;
 constexpr uint8_t D88_MEDIA_TYPES[] = {0x00, 0x10, 0x20, 0x30, 0x40};
 constexpr uint8_t D88_SINGLE_SIDED_FROM = 0x30;
+constexpr uint64_t D88_WINDOW = 64 * 1024; // read at once: a whole track of any real disk
 
 // The first bytes of a raw hard disk: the IPL's name, and the boot signature.
 constexpr size_t IPL_NAME_AT = 4;
@@ -116,6 +118,11 @@ struct Held {
     uint64_t offset, length;
 };
 
+std::string protected_line(const Disk& d, size_t at) {
+    return "the " + d.kind + " is marked write-protected (byte " + std::to_string(at) +
+           " of its header); clear the mark to store into it";
+}
+
 // Lays the held sectors out as a raw dump would: the sector size and sectors per track of the
 // disk are the most common size and the highest sector number of that size; sectors of other
 // sizes or numbers (a boot track of small sectors) take no place in the disk's bytes.
@@ -139,12 +146,33 @@ bool lay_out(std::vector<Held>& held, uint32_t heads, Disk* d, std::string* erro
     for (const Held& h : held) {
         if (h.length != ss || h.record == 0) continue;
         uint64_t lba = uint64_t{h.track} * spt + (h.record - 1);
-        if (!placed.insert(lba).second) continue; // a second sector of one number: the first wins
+        // Two sectors of one number: a store would write one while a reader may read the other.
+        if (!placed.insert(lba).second) {
+            *error = "the " + d->kind + " holds sector " + std::to_string(h.record) + " of track " +
+                     std::to_string(h.track) + " twice";
+            return false;
+        }
         d->view.add(lba * ss, h.offset, ss);
     }
     set_geometry(d, static_cast<uint32_t>(ss), spt, heads, (tracks + heads - 1) / heads);
     d->floppy = true;
     return d->view.finish();
+}
+
+// No two sector records of a D88 share a byte: a track named twice or records that overlap
+// would have a store write one sector's data into another's.
+bool records_apart(std::vector<Held> records, std::string* error) {
+    std::sort(records.begin(), records.end(),
+              [](const Held& a, const Held& b) { return a.offset < b.offset; });
+    for (size_t i = 1; i < records.size(); ++i) {
+        const Held& a = records[i - 1];
+        const Held& b = records[i];
+        if (a.offset + a.length <= b.offset) continue;
+        *error = "D88 tracks " + std::to_string(a.track) + " and " + std::to_string(b.track) +
+                 " hold the same bytes at offset " + std::to_string(b.offset);
+        return false;
+    }
+    return true;
 }
 
 bool is_d88(const std::vector<uint8_t>& head) {
@@ -162,6 +190,51 @@ bool is_d88(const std::vector<uint8_t>& head) {
     return false;
 }
 
+// The bytes of a track, read a whole track at a time (up to a bound, for a hostile extent).
+class TrackWindow {
+  public:
+    TrackWindow(const Source& s, uint64_t end) : source_(s), end_(end) {}
+    // The `length` bytes at `at` (at + length <= end), or nullptr when they cannot be read.
+    const uint8_t* at(uint64_t at, size_t length) {
+        if (at < from_ || at + length > from_ + bytes_.size()) {
+            from_ = at;
+            bytes_.resize(static_cast<size_t>(std::min<uint64_t>(end_ - at, D88_WINDOW)));
+            if (!read_exact(source_, at, bytes_.size(), bytes_.data())) return nullptr;
+        }
+        return &bytes_[at - from_];
+    }
+
+  private:
+    const Source& source_;
+    uint64_t end_, from_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// The sector records of track `t`, from `at` up to `end` or the count its first record gives.
+bool read_track(const Source& s, uint32_t t, uint64_t at, uint64_t end, std::vector<Held>* held,
+                std::vector<Held>* records, std::string* error) {
+    TrackWindow track(s, end);
+    size_t count = SIZE_MAX;
+    for (size_t i = 0; i < count && at + D88_RECORD <= end; ++i) {
+        const uint8_t* rec = track.at(at, D88_RECORD);
+        if (rec == nullptr) {
+            *error = "D88 track " + std::to_string(t) + " cannot be read at " + std::to_string(at);
+            return false;
+        }
+        if (i == 0) count = le16(&rec[4]) == 0 ? SIZE_MAX : le16(&rec[4]);
+        const uint64_t length = le16(&rec[0xE]);
+        if (at + D88_RECORD + length > end) {
+            *error = "D88 track " + std::to_string(t) + ": the sector record at " +
+                     std::to_string(at) + " runs past the end of its track";
+            return false;
+        }
+        held->push_back({t, rec[2], at + D88_RECORD, length});
+        records->push_back({t, rec[2], at, D88_RECORD + length});
+        at += D88_RECORD + length;
+    }
+    return true;
+}
+
 bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::string* error) {
     d->kind = "D88 floppy image";
     const uint64_t size = le32(&head[D88_SIZE]);
@@ -171,6 +244,7 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         return false;
     }
     const uint32_t heads = head[D88_MEDIA] >= D88_SINGLE_SIDED_FROM ? 1 : 2;
+    if (head[D88_PROTECT] != 0) d->write_protected = protected_line(*d, D88_PROTECT);
     // The table ends where the first track begins (old tools wrote 160 entries).
     std::vector<uint64_t> starts;
     size_t entries = D88_TRACKS;
@@ -185,10 +259,16 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
     std::vector<uint64_t> sorted = starts;
     sorted.push_back(size);
     std::sort(sorted.begin(), sorted.end());
-    std::vector<Held> held;
+    const uint64_t table_end = D88_TRACKS_AT + 4 * entries;
+    std::vector<Held> held, records;
     for (size_t t = 0; t < starts.size(); ++t) {
         uint64_t at = starts[t];
         if (at == 0 || at == size) continue; // absent; some tools fill with the disk's end
+        if (at < table_end) {
+            *error = "D88 track " + std::to_string(t) + " starts at " + std::to_string(at) +
+                     ", inside the header's " + std::to_string(table_end) + " bytes";
+            return false;
+        }
         if (at > size) {
             *error = "D88 track " + std::to_string(t) + " starts at " + std::to_string(at) +
                      ", beyond the disk's " + std::to_string(size) + " bytes";
@@ -196,26 +276,9 @@ bool read_d88(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         }
         uint64_t end = *std::upper_bound(sorted.begin(), sorted.end(), at);
         if (end <= at) end = size;
-        size_t count = SIZE_MAX;
-        for (size_t i = 0; i < count && at + D88_RECORD <= end; ++i) {
-            uint8_t rec[D88_RECORD];
-            if (!read_exact(s, at, D88_RECORD, rec)) {
-                *error =
-                    "D88 track " + std::to_string(t) + " cannot be read at " + std::to_string(at);
-                return false;
-            }
-            if (i == 0) count = le16(&rec[4]) == 0 ? SIZE_MAX : le16(&rec[4]);
-            uint64_t length = le16(&rec[0xE]);
-            if (at + D88_RECORD + length > end) {
-                *error = "D88 track " + std::to_string(t) + ": the sector record at " +
-                         std::to_string(at) + " runs past the end of its track";
-                return false;
-            }
-            held.push_back({static_cast<uint32_t>(t), rec[2], at + D88_RECORD, length});
-            at += D88_RECORD + length;
-        }
+        if (!read_track(s, static_cast<uint32_t>(t), at, end, &held, &records, error)) return false;
     }
-    return lay_out(held, heads, d, error);
+    return records_apart(std::move(records), error) && lay_out(held, heads, d, error);
 }
 
 bool read_nfd(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::string* error) {
@@ -235,6 +298,7 @@ bool read_nfd(const Source& s, const std::vector<uint8_t>& head, Disk* d, std::s
         return false;
     }
     const uint32_t heads = head[NFD_HEADS] == 1 ? 1 : 2;
+    if (head[NFD_PROTECT] != 0) d->write_protected = protected_line(*d, NFD_PROTECT);
     std::vector<uint8_t> map(header - NFD_MAP);
     if (!read_exact(s, NFD_MAP, map.size(), map.data())) {
         *error = "the NFD sector map cannot be read";

@@ -15,6 +15,8 @@ struct Disk {
     // Physical geometry; 0 where the container does not say (a raw hard disk).
     uint32_t sector_size = 0, sectors = 0, heads = 0, cylinders = 0;
     SectorView view; // disk bytes from physical sector 0 -> image file bytes
+    // Why nothing may be stored into the image, or "": its header's write-protect mark.
+    std::string write_protected;
 };
 
 // Recognise the container; false with one line in *error when the file is no image this

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t BPB_SECTOR_SIZE = 0x0B, BPB_CLUSTER = 0x0D, BPB_RESERVED = 0x0E, BPB_FATS = 0x10,
                  BPB_ROOT = 0x11, BPB_TOTAL16 = 0x13, BPB_MEDIA = 0x15, BPB_FAT_SECTORS = 0x16,
-                 BPB_TOTAL32 = 0x20;
+                 BPB_TOTAL32 = 0x20, BPB_FAT32_SECTORS = 0x24;
 constexpr uint32_t MIN_LOGICAL = 256, MAX_LOGICAL = 4096, MAX_CLUSTER_SECTORS = 128, MAX_FATS = 4;
 constexpr uint32_t FAT12_CLUSTERS = 4085, FAT16_CLUSTERS = 65525; // first count of the next type
 constexpr size_t ENTRY = ENTRY_BYTES;
@@ -39,6 +39,11 @@ const StandardFloppy standard_floppies[] = {
     {512, 8, 2, 112, 1280, 2, 0xFB},  // 2DD 640 KB
     {512, 9, 2, 112, 1440, 3, 0xF9},  // 2DD 720 KB
 };
+
+std::string fat32_line(uint64_t clusters) {
+    return "the file system is FAT32 (" + std::to_string(clusters) +
+           " clusters), which PC-98 MS-DOS does not use";
+}
 
 std::string bad_bpb(const std::string& what) {
     return "the boot sector's BPB cannot be right: " + what;
@@ -84,6 +89,12 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
         *error = bad_bpb(std::to_string(spc) + " sectors per cluster");
         return false;
     }
+    // FAT32 keeps its FAT's size further on and has no root folder area.
+    const uint64_t spf32 = le32(b + BPB_FAT32_SECTORS);
+    if (spf == 0 && root == 0 && spf32 != 0 && total > reserved + fats * spf32) {
+        *error = fat32_line((total - reserved - fats * spf32) / spc);
+        return false;
+    }
     if (reserved == 0 || fats == 0 || fats > MAX_FATS || spf == 0 || root == 0) {
         *error = bad_bpb(std::to_string(reserved) + " reserved sectors, " + std::to_string(fats) +
                          " FATs of " + std::to_string(spf) + " sectors, " + std::to_string(root) +
@@ -99,9 +110,7 @@ bool parse_bpb(const uint8_t* b, Layout* l, std::string* error) {
     }
     const uint64_t clusters = (total - data) / spc;
     if (clusters == 0 || clusters >= FAT16_CLUSTERS) {
-        *error = clusters == 0 ? bad_bpb("no whole cluster fits")
-                               : "the file system is FAT32 (" + std::to_string(clusters) +
-                                     " clusters), which PC-98 MS-DOS does not use";
+        *error = clusters == 0 ? bad_bpb("no whole cluster fits") : fat32_line(clusters);
         return false;
     }
     l->sector_size = bps;
@@ -177,6 +186,8 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     source_ = &source;
     view_ = &disk.view;
     layout_ = Layout{};
+    folders_.clear();
+    seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
     if (!view_->read(source, start, sizeof boot, boot)) {
@@ -230,11 +241,24 @@ bool FatVolume::fat_sector(size_t copy, size_t index) const {
     return true;
 }
 
+bool FatVolume::whole_fat(size_t copy) const {
+    FatCopy& fat = fats_[copy];
+    if (fat.whole) return true;
+    const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride;
+    if (!view_->read(*source_, at, fat.bytes.size(), fat.bytes.data())) return false;
+    fat.read.assign(fat.read.size(), true);
+    fat.whole = true;
+    return true;
+}
+
 bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
     if (copy >= fats_.size() || n > layout_.last_cluster()) return false;
     const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
-    if (!fat_sector(copy, at / layout_.sector_size) ||
-        !fat_sector(copy, (at + 1) / layout_.sector_size))
+    // The first FAT is read whole in one go (every chain of the volume is walked); the others
+    // a sector at a time, along the chains checked against it.
+    if (copy == 0 && !fats_[0].whole && !whole_fat(0)) return false;
+    if (!fats_[copy].whole && (!fat_sector(copy, at / layout_.sector_size) ||
+                               !fat_sector(copy, (at + 1) / layout_.sector_size)))
         return false;
     const uint8_t* p = &fats_[copy].bytes[at];
     // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
@@ -246,35 +270,45 @@ bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
 ChainWalk FatVolume::walk_chain(uint32_t first, uint64_t need, size_t copy) const {
     ChainWalk w;
     const uint32_t last = layout_.last_cluster();
-    const bool f16 = layout_.fat16;
-    const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
-    const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
     w.next = first;
     if (first < FIRST_CLUSTER || first > last) {
         w.end = ChainEnd::OUT_OF_RANGE;
         return w;
     }
-    std::vector<bool> seen(size_t{last} + 1);
-    for (uint32_t at = first;;) {
+    // The clusters met so far, in a map kept for every walk and cleared after each.
+    seen_.resize(size_t{last} + 1);
+    follow(w, need, copy);
+    for (uint32_t c : w.clusters)
+        seen_[c] = false;
+    return w;
+}
+
+void FatVolume::follow(ChainWalk& w, uint64_t need, size_t copy) const {
+    const uint32_t last = layout_.last_cluster();
+    const bool f16 = layout_.fat16;
+    const uint32_t end_from = f16 ? (FAT12_END | FAT16_HIGH) : FAT12_END;
+    const uint32_t reserved_from = f16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+    std::vector<bool>& seen = seen_;
+    for (uint32_t at = w.next;;) {
         seen[at] = true;
         w.clusters.push_back(at);
         if (w.clusters.size() == need) {
             w.end = ChainEnd::AT_NEED;
-            return w;
+            return;
         }
         if (!link(at, &w.next, copy)) {
             w.end = ChainEnd::UNREADABLE;
-            return w;
+            return;
         }
         const uint32_t next = w.next;
-        if (next >= end_from) return w; // END_MARK
+        if (next >= end_from) return; // END_MARK
         w.end = next == 0                             ? ChainEnd::FREE
                 : is_marker(next, FAT12_BAD, f16)     ? ChainEnd::BAD
                 : next >= reserved_from               ? ChainEnd::RESERVED
                 : next < FIRST_CLUSTER || next > last ? ChainEnd::OUT_OF_RANGE
                 : seen[next]                          ? ChainEnd::LOOP
                                                       : ChainEnd::END_MARK;
-        if (w.end != ChainEnd::END_MARK) return w;
+        if (w.end != ChainEnd::END_MARK) return;
         at = next;
     }
 }
@@ -400,6 +434,18 @@ bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
 }
 
 bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
+    // The search and the owner map walk the same folders: each is read once.
+    auto cached = folders_.find(dir.first_cluster);
+    if (cached != folders_.end()) {
+        *out = cached->second;
+        return true;
+    }
+    if (!read_folder(dir, out, error)) return false;
+    folders_.emplace(dir.first_cluster, *out);
+    return true;
+}
+
+bool FatVolume::read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
     out->clear();
     std::vector<uint32_t> clusters;
     if (!chain(dir, 0, &clusters, error)) return false;

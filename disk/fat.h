@@ -2,6 +2,7 @@
 // file's bytes, with every link of a chain checked.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct Layout {
 
 constexpr uint32_t FIRST_CLUSTER = 2;
 
-constexpr size_t BPB_BYTES = 0x24; // the BPB fields this reader uses lie before this offset
+constexpr size_t BPB_BYTES = 0x28; // the BPB fields this reader uses lie before this offset
 
 // The layout a boot sector's BPB gives; false with what cannot be right.
 bool parse_bpb(const uint8_t* boot, Layout* layout, std::string* error);
@@ -90,14 +91,17 @@ class FatVolume {
     bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
     // The chain from `first` in FAT copy `copy`: up to `need` clusters (0: to its end).
     ChainWalk walk_chain(uint32_t first, uint64_t need, size_t copy = 0) const;
-    // The FAT entry of a cluster in a copy; false when its bytes cannot be read. The FATs are
-    // read a sector at a time, as the chains reach them.
+    // The FAT entry of a cluster in a copy; false when its bytes cannot be read.
     bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
     // The chain's end as one line: "ends early at cluster 5, which links to a free cluster".
     std::string why_ended(const Entry& of, const ChainWalk& walk) const;
 
   private:
     bool fat_sector(size_t copy, size_t index) const;
+    bool whole_fat(size_t copy) const;
+    bool read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
+    // Walks on from w.next, the chain's first cluster, marking the clusters met in seen_.
+    void follow(ChainWalk& w, uint64_t need, size_t copy) const;
     // Reads directory entries of disk bytes [at, at + length) a sector at a time; false when
     // one cannot be read. *ended once the end-of-directory mark is met.
     bool read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
@@ -113,8 +117,11 @@ class FatVolume {
     struct FatCopy {
         std::vector<uint8_t> bytes;
         std::vector<bool> read; // for each sector of bytes
+        bool whole = false;     // every byte read
     };
     mutable std::vector<FatCopy> fats_;
+    mutable std::map<uint32_t, std::vector<Entry>> folders_; // read, by first cluster
+    mutable std::vector<bool> seen_;                         // for walk_chain, all false between
 };
 
 } // namespace disk

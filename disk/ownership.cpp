@@ -12,10 +12,8 @@ namespace {
 
 constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
 constexpr size_t ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C, ENTRY_ATTR = 0x0B;
-
-std::string child(const std::string& parent, const Entry& e) {
-    return (parent == "/" ? "" : parent) + "/" + shown_name(e.name);
-}
+constexpr uint8_t ATTR_FOLDER = 0x10;
+constexpr uint32_t ROOT = 0; // the root's index among the folders walked
 
 std::string n(uint64_t v) {
     return std::to_string(v);
@@ -91,9 +89,11 @@ bool fail(std::string* error, const std::string& text) {
 
 } // namespace
 
-void OwnerMap::claim(const FatVolume& fat, const Entry& e, const std::string& path) {
+void OwnerMap::claim(const FatVolume& fat, const Entry& e, uint32_t in) {
     if (e.first_cluster == 0) return;
-    owners_.push_back({e.at, path, e.folder()});
+    Owner o{e.at, in, e.first_cluster, {}, e.folder()};
+    std::memcpy(o.name, e.name, DOS_NAME);
+    owners_.push_back(o);
     const uint32_t id = static_cast<uint32_t>(owners_.size());
     for (uint32_t c : fat.walk_chain(e.first_cluster, 0).clusters) {
         if (first_[c] == 0)
@@ -103,22 +103,41 @@ void OwnerMap::claim(const FatVolume& fat, const Entry& e, const std::string& pa
     }
 }
 
-bool OwnerMap::walk(const FatVolume& fat, const std::string& path,
-                    const std::vector<Entry>& entries, size_t depth, std::string* error) {
+std::string OwnerMap::path(uint32_t folder) const {
+    return folder == ROOT ? "/" : path(owners_[folders_[folder]]);
+}
+
+std::string OwnerMap::path(const Owner& o) const {
+    const std::string parent = path(o.in);
+    return (parent == "/" ? "" : parent) + "/" + shown_name(o.name);
+}
+
+bool OwnerMap::walk(const FatVolume& fat, uint32_t in, const std::vector<Entry>& entries,
+                    size_t depth, std::string* error) {
+    const size_t first_owner = owners_.size();
     for (const Entry& e : entries)
-        claim(fat, e, child(path, e));
-    for (const Entry& e : entries) {
-        if (!e.folder() || e.first_cluster >= walked_.size() || walked_[e.first_cluster]) continue;
-        walked_[e.first_cluster] = true;
+        claim(fat, e, in);
+    const size_t last_owner = owners_.size(); // the walks below add the inner folders' owners
+    for (size_t k = first_owner; k < last_owner; ++k) {
+        const Owner o = owners_[k];
+        const uint32_t first = o.first_cluster;
+        if (!o.folder || first >= walked_.size() || walked_[first]) continue;
+        walked_[first] = true;
+        const std::string where = path(o);
         if (depth == MAX_DEPTH)
-            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " +
-                                   child(path, e) + ", so whose each cluster is cannot be told");
+            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " + where +
+                                   ", so whose each cluster is cannot be told");
+        Entry dir;
+        std::memcpy(dir.name, o.name, DOS_NAME);
+        dir.attributes = ATTR_FOLDER;
+        dir.first_cluster = static_cast<uint16_t>(first);
         std::vector<Entry> inner;
         std::string why;
-        if (!fat.folder(e, &inner, &why))
-            return fail(error,
-                        child(path, e) + ": " + why + ", so whose each cluster is cannot be told");
-        if (!walk(fat, child(path, e), inner, depth + 1, error)) return false;
+        if (!fat.folder(dir, &inner, &why))
+            return fail(error, where + ": " + why + ", so whose each cluster is cannot be told");
+        folders_.push_back(static_cast<uint32_t>(k));
+        if (!walk(fat, static_cast<uint32_t>(folders_.size() - 1), inner, depth + 1, error))
+            return false;
     }
     return true;
 }
@@ -127,10 +146,11 @@ bool OwnerMap::build(const FatVolume& fat, std::string* error) {
     const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
     owners_.clear();
     more_.clear();
+    folders_.assign(1, 0); // the root
     first_.assign(clusters, 0);
     walked_.assign(clusters, false);
     std::vector<Entry> root;
-    if (!fat.root(&root, error) || !walk(fat, "/", root, 0, error)) {
+    if (!fat.root(&root, error) || !walk(fat, ROOT, root, 0, error)) {
         first_.clear();
         return false;
     }
@@ -139,7 +159,7 @@ bool OwnerMap::build(const FatVolume& fat, std::string* error) {
 
 std::string OwnerMap::shown(uint32_t id) const {
     const Owner& o = owners_[id - 1];
-    return (o.folder ? "the folder " : "") + o.path;
+    return (o.folder ? "the folder " : "") + path(o);
 }
 
 bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain,
@@ -227,6 +247,7 @@ bool reprove_file(const Source& image, const FileProof& p, std::string* why) {
     std::string problem;
     if (!recognise(image, &disk, &problem))
         return fail(why, "the image cannot be read as it was: " + problem);
+    if (!disk.write_protected.empty()) return fail(why, disk.write_protected);
     if (!(disk.view == p.view))
         return fail(why, "the image's sectors lie elsewhere than when it was opened");
     FatVolume fat;

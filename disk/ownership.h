@@ -24,18 +24,25 @@ class OwnerMap {
     bool built() const { return !first_.empty(); }
 
   private:
+    // A file or folder, named by its folder (an index of folders_) and its own name: paths are
+    // made only for a message.
     struct Owner {
         uint64_t entry_at;
-        std::string path;
+        uint32_t in;
+        uint16_t first_cluster;
+        uint8_t name[DOS_NAME];
         bool folder;
     };
-    bool walk(const FatVolume& fat, const std::string& path, const std::vector<Entry>& entries,
-              size_t depth, std::string* error);
-    void claim(const FatVolume& fat, const Entry& e, const std::string& path);
+    bool walk(const FatVolume& fat, uint32_t in, const std::vector<Entry>& entries, size_t depth,
+              std::string* error);
+    void claim(const FatVolume& fat, const Entry& e, uint32_t in);
+    std::string path(uint32_t folder) const;
+    std::string path(const Owner& o) const;
     std::string shown(uint32_t owner) const;
 
     std::vector<Owner> owners_;
-    std::vector<uint32_t> first_; // for each cluster: 1 + the first owner met, 0 for none
+    std::vector<uint32_t> folders_; // for each folder walked, its owner index (none: the root)
+    std::vector<uint32_t> first_;   // for each cluster: 1 + the first owner met, 0 for none
     std::vector<std::pair<uint32_t, uint32_t>> more_; // (cluster, 1 + owner) of later claims
     std::vector<bool> walked_;                        // folders entered, by first cluster
 };

@@ -11,9 +11,12 @@
 namespace disk {
 
 struct VolumeAt {
-    std::string name;   // "" for a floppy or a bare volume, "partition 2" on a hard disk
-    uint64_t start = 0; // disk byte of its boot sector
+    std::string name;    // "" for a floppy or a bare volume, "partition 2" on a hard disk
+    uint64_t start = 0;  // disk byte of its boot sector
+    unsigned number = 0; // 2 for "partition 2"; 0 for a floppy or a bare volume
 };
+
+constexpr unsigned MAX_PARTITIONS = 16; // entries of the PC-98 partition table
 
 // The volumes; partitions that cannot be used are named in *problems, one line each. false
 // with one line in *error when the disk holds none at all.

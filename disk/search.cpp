@@ -114,12 +114,65 @@ size_t FolderFound::present() const {
     return n;
 }
 
+namespace {
+
+constexpr char PARTITION_WORD[] = "partition ";
+constexpr size_t PARTITION_WORD_LENGTH = sizeof PARTITION_WORD - 1;
+
+// Which volumes to search: every one, or the partition asked for; false with one line when the
+// image has no such partition.
+bool pick_volume(const Disk& disk, unsigned partition, std::vector<VolumeAt>* volumes,
+                 std::string* error) {
+    if (partition == 0) return true;
+    std::string numbers;
+    for (const VolumeAt& v : *volumes) {
+        if (v.number == partition) {
+            *volumes = {v};
+            return true;
+        }
+        if (v.number != 0) numbers += (numbers.empty() ? "" : ", ") + std::to_string(v.number);
+    }
+    *error = numbers.empty() ? "the " + disk.kind + " has no partitions; give the path without " +
+                                   std::to_string(partition) + ":"
+                             : "the " + disk.kind + " has no MS-DOS partition " +
+                                   std::to_string(partition) + "; its partitions are " + numbers;
+    return false;
+}
+
+} // namespace
+
 std::string place_name(const std::string& volume, const std::string& path) {
-    return in_volume(volume, path);
+    if (volume.rfind(PARTITION_WORD, 0) != 0) return path;
+    return volume.substr(PARTITION_WORD_LENGTH) + ":" + path;
+}
+
+bool parse_image_path(const std::string& typed, ImagePath* out, std::string* error) {
+    *out = ImagePath{0, typed};
+    size_t at = typed.rfind(PARTITION_WORD, 0) == 0 ? PARTITION_WORD_LENGTH : 0;
+    const size_t digits = typed.find_first_not_of("0123456789", at);
+    // No DOS name holds a colon: digits and a colon can only be a partition.
+    if (digits == at || digits == std::string::npos || typed[digits] != ':') return true;
+    if (digits - at > 2 || std::stoul(typed.substr(at, digits - at)) == 0 ||
+        std::stoul(typed.substr(at, digits - at)) > MAX_PARTITIONS) {
+        *error = "no partition " + typed.substr(at, digits - at) +
+                 ": partitions are numbered 1 to " + std::to_string(MAX_PARTITIONS) +
+                 " as the list of folders shows them";
+        return false;
+    }
+    out->partition = static_cast<unsigned>(std::stoul(typed.substr(at, digits - at)));
+    at = typed.find_first_not_of(' ', digits + 1);
+    out->path = at == std::string::npos ? "/" : typed.substr(at);
+    return true;
 }
 
 bool search_image(const Source& source, const std::vector<std::string>& names,
                   const std::vector<std::string>* path, SearchResult* out, std::string* error) {
+    return search_image(source, names, path, 0, out, error);
+}
+
+bool search_image(const Source& source, const std::vector<std::string>& names,
+                  const std::vector<std::string>* path, unsigned partition, SearchResult* out,
+                  std::string* error) {
     *out = SearchResult{};
     std::vector<std::array<uint8_t, DOS_NAME>> wanted(names.size());
     for (size_t k = 0; k < names.size(); ++k)
@@ -130,8 +183,11 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
     Disk disk;
     if (!recognise(source, &disk, error)) return false;
     out->kind = disk.kind;
+    out->write_protected = disk.write_protected;
     std::vector<VolumeAt> volumes;
-    if (!find_volumes(source, disk, &volumes, &out->problems, error)) return false;
+    if (!find_volumes(source, disk, &volumes, &out->problems, error) ||
+        !pick_volume(disk, partition, &volumes, error))
+        return false;
     for (const VolumeAt& v : volumes) {
         FatVolume fat;
         std::string problem;

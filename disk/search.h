@@ -48,6 +48,8 @@ struct SearchResult {
     // on each volume that has it, whatever it holds.
     std::vector<FolderFound> folders;
     std::vector<std::string> problems; // parts of the image that could not be searched
+    // Why nothing may be stored into the image (its header's write-protect mark), or "".
+    std::string write_protected;
 };
 
 // Searches every folder of every volume (only the folder at `path` when it is given: its
@@ -55,14 +57,31 @@ struct SearchResult {
 // false with one line in *error when the image cannot be read at all.
 bool search_image(const Source& source, const std::vector<std::string>& names,
                   const std::vector<std::string>* path, SearchResult* out, std::string* error);
+// The same on one partition only (`partition` as the list numbers it, from 1; 0 for every
+// volume); false with one line when the image has no such partition.
+bool search_image(const Source& source, const std::vector<std::string>& names,
+                  const std::vector<std::string>* path, unsigned partition, SearchResult* out,
+                  std::string* error);
 
-// A volume's name and a path as one place for messages: "partition 2: /GAMES/ZORVAN".
+// A PATH-IN-IMAGE as typed: an optional partition as the list prints it ("2:/GAMES/ZORVAN";
+// "partition 2: /GAMES/ZORVAN" too), then the path, still as typed ("/" when only the
+// partition is given).
+struct ImagePath {
+    unsigned partition = 0; // 0: every volume
+    std::string path;
+};
+// false with one line in *error for a partition number the table cannot hold (0, above 16).
+bool parse_image_path(const std::string& typed, ImagePath* out, std::string* error);
+
+// A folder as one types it after the image, also the place in messages: "2:/GAMES/ZORVAN" on
+// partition 2 of a hard disk, "/GAMES/ZORVAN" on a floppy or a bare volume.
 std::string place_name(const std::string& volume, const std::string& path);
 
 // Reads again through `image` the container's sector map, the volume's layout, the file's
 // folder entry (name, first cluster, size) and its chain in every copy of the FAT; false with
 // one line in *why when anything differs from what was loaded (the file renamed, deleted or
-// written anew, its data moved to other clusters, another chain linked into it).
+// written anew, its data moved to other clusters, another chain linked into it), or when the
+// image is now marked write-protected.
 bool reprove_file(const Source& image, const FileProof& loaded, std::string* why);
 
 } // namespace disk

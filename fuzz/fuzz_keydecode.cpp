@@ -2,7 +2,8 @@
 // "need more" consumes at least one byte and no more than it was given; "need more" comes only
 // while a sequence is shorter than the longest held whole and more bytes may come; the keys read
 // do not depend on how the bytes were split into reads; and a well-formed control sequence or
-// control string built from the input is consumed whole, so the key after it reads as itself.
+// control string or mouse report built from the input is consumed whole, so the key after it
+// reads as itself.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,12 +96,26 @@ void check_sequence_whole(const uint8_t* data, size_t size) {
         seq.push_back(static_cast<uint8_t>(INNER_FIRST + data[2 + i] % INNER_COUNT));
     uint8_t final = static_cast<uint8_t>(FINAL_FIRST + data[1] % FINAL_COUNT);
     if (final == '[' && inner == 0) final = 'A'; // ESC [ [ x is one key of the Linux console
+    if (final == 'M' && inner == 0 && seq[1] == '[') final = 'A'; // a mouse report: see below
     seq.push_back(final);
     seq.push_back(MARK);
     std::vector<Event> ev = feed(seq.data(), seq.size(), [](size_t) { return size_t{1}; });
     check(ev.size() == 2, "a control sequence was not consumed whole");
     check(ev[1].key.key == pc98_key_for_char(MARK) && ev[1].key.mods == 0,
           "the key after a control sequence was not read as itself");
+}
+
+// ESC [ M and three bytes of any value from the input (a mouse report), then MARK: one unknown
+// event for the report, then MARK.
+void check_mouse_report_whole(const uint8_t* data, size_t size) {
+    constexpr size_t REPORT_BYTES = 3;
+    if (size < REPORT_BYTES) return;
+    std::vector<uint8_t> report = {ESC, '[', 'M', data[0], data[1], data[2], MARK};
+    std::vector<Event> ev = feed(report.data(), report.size(), [](size_t) { return size_t{1}; });
+    check(ev.size() == 2 && ev[0].status == DecodeStatus::unknown,
+          "a mouse report was not consumed whole");
+    check(ev[1].key.key == pc98_key_for_char(MARK) && ev[1].key.mods == 0,
+          "the key after a mouse report was not read as itself");
 }
 
 // ESC ] with a body made from the input (no byte that ends a string), BEL, then MARK: only
@@ -129,5 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(same_keys(whole, uneven), "keys differ when the bytes come in uneven reads");
     check_sequence_whole(data, size);
     check_string_whole(data, size);
+    check_mouse_report_whole(data, size);
     return 0;
 }

@@ -3,7 +3,8 @@
 // put-back after it). After every run: either no journal is left, or one that is whole, names
 // the save and, put back, gives the file as it was; then the file changed only inside the slot
 // tables of slots that were stored, a run without "y" left it byte-identical, each store wrote
-// exactly the tables in memory, and a backup holds the file as the run found it.
+// exactly the tables in memory, a backup holds the file as the run found it, and a store
+// leaves no record with a value the screens could not give that was without one before.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/check_rules.h"
 #include "fuzz/program_input.h"
 #include "save/journal.h"
 #include "save/slots.h"
@@ -26,9 +28,32 @@ namespace {
 struct Store {
     int8_t slot;
     bool tables_match;
+    bool no_new_finding;
 };
 std::vector<Store> stores;
 std::string save_path;
+const std::vector<uint8_t>* run_input = nullptr; // the file as the run found it
+
+// The records with a finding of check in the loaded tables.
+std::vector<std::pair<tio::Kind, int>> found_records() {
+    std::vector<std::pair<tio::Kind, int>> out;
+    for (const tio::Finding& f : tio::check_slot())
+        out.emplace_back(f.kind, f.index);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every record that check finds in the stored tables had a finding in the slot as the run
+// found it (an entry may move a wrong value within its record, never into a clean one).
+bool adds_no_finding(int8_t slot) {
+    static std::vector<uint8_t> now(SLOT_TABLES_SIZE);
+    slot_tables_bytes(now.data());
+    std::vector<std::pair<tio::Kind, int>> after = found_records();
+    load_slot_tables(run_input->data() + slot_tables_offset(slot));
+    std::vector<std::pair<tio::Kind, int>> before = found_records();
+    load_slot_tables(now.data());
+    return std::includes(before.begin(), before.end(), after.begin(), after.end());
+}
 
 // The whole file in one read into a buffer kept from run to run: the checks run after every
 // input, so they must be cheap.
@@ -52,7 +77,7 @@ void after_store(int8_t slot) {
     bool match = f != nullptr && std::fseek(f, slot_tables_offset(slot), SEEK_SET) == 0 &&
                  std::fread(got.data(), 1, got.size(), f) == got.size() && got == mem;
     if (f != nullptr) std::fclose(f);
-    stores.push_back({slot, match});
+    stores.push_back({slot, match, adds_no_finding(slot)});
 }
 
 void check(bool ok, const char* what) {
@@ -124,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::vector<uint8_t> after, font_after;
     fuzzin::decode(data, size, base, in);
     zvtest::write_file(save_path, in.image);
+    run_input = &in.image;
 
     stores.clear();
     save_store_observer = after_store;
@@ -148,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<long> stored;
     for (const Store& s : stores) {
         check(s.tables_match, "a store did not write the tables in memory");
+        check(s.no_new_finding, "a store gave a clean record a value the screens cannot give");
         stored.push_back(slot_tables_offset(s.slot));
     }
     std::sort(stored.begin(), stored.end());

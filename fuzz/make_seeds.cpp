@@ -1,7 +1,7 @@
 // Seed inputs for the fuzz targets, made from the demo generator, the key table, the image
 // wrappers and the command line's own exports:
-//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/*, FOLDER/image/* and
-//                       FOLDER/import/*
+//   fuzz_seeds FOLDER   writes FOLDER/program/*, FOLDER/keydecode/*, FOLDER/image/*,
+//                       FOLDER/import/* and FOLDER/journal/*
 // The same build writes the same seeds.
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +11,9 @@
 
 #include "app/cli.h"
 #include "fuzz/image_seeds.h"
+#include "fuzz/journal_input.h"
 #include "fuzz/program_input.h"
+#include "save/journal.h"
 #include "save/records.h"
 #include "save/slots.h"
 #include "tools/demo_data.h"
@@ -222,6 +224,39 @@ void write_import_seeds(const fs::path& folder) {
 
 } // namespace
 
+// Journals of stores of the demo save: whole slots and a few bytes, each with the harness
+// setting none, some or all of the save's identity, runs and cut store.
+void write_journal_seeds(const fs::path& folder) {
+    fs::create_directories(folder);
+    const std::vector<uint8_t> save = demo::make_save();
+    struct Store {
+        int slot;
+        size_t skip, length;
+    };
+    const Store stores[] = {{0, 0, SLOT_TABLES_SIZE}, {9, 0, SLOT_TABLES_SIZE}, {3, 100, 50}};
+    const uint8_t flag_sets[] = {
+        0, fuzzin::JOURNAL_SET_IDENTITY, fuzzin::JOURNAL_SET_IDENTITY | fuzzin::JOURNAL_SET_RUNS,
+        fuzzin::JOURNAL_SET_IDENTITY | fuzzin::JOURNAL_SET_RUNS | fuzzin::JOURNAL_CUT_STORE};
+    int n = 0;
+    for (const Store& st : stores) {
+        const size_t at =
+            static_cast<size_t>(slot_tables_offset(static_cast<int8_t>(st.slot))) + st.skip;
+        JournalPiece piece{at,
+                           {save.begin() + static_cast<long>(at),
+                            save.begin() + static_cast<long>(at + st.length)},
+                           {}};
+        for (uint8_t b : piece.bytes)
+            piece.new_bytes.push_back(static_cast<uint8_t>(~b));
+        Journal j{0, 0, save.size(), {{0, save.size()}}, at, st.length, {piece}};
+        const std::vector<uint8_t> bytes = encode_journal(j);
+        for (uint8_t flags : flag_sets) {
+            std::vector<uint8_t> seed{flags};
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            write_seed(folder / ("seed-" + std::to_string(n++)), seed);
+        }
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds FOLDER\n");
@@ -231,5 +266,6 @@ int main(int argc, char** argv) {
     write_keydecode_seeds(fs::path(argv[1]) / "keydecode");
     write_image_seeds(fs::path(argv[1]) / "image");
     write_import_seeds(fs::path(argv[1]) / "import");
+    write_journal_seeds(fs::path(argv[1]) / "journal");
     return 0;
 }

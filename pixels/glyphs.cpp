@@ -8,10 +8,45 @@ namespace {
 constexpr size_t MAX_CODE_DIGITS = 6;
 constexpr size_t NARROW_DIGITS = UNI_ROWS * 2; // two hex digits a row
 constexpr size_t WIDE_DIGITS = UNI_ROWS * 4;
-constexpr char PACK_MAGIC[] = "ZVGLYPH1";
+constexpr char PACK_MAGIC[] = "ZVGLYPH2";
 constexpr size_t PACK_MAGIC_SIZE = sizeof PACK_MAGIC - 1;
-constexpr size_t PACK_HEAD = 3; // code point and width
+constexpr size_t RUN_COUNT_SIZE = 2;
+constexpr size_t RUN_SIZE = 5; // first code point, count, width
 constexpr int BITS = 8;
+
+// A run of glyphs of one width at consecutive code points.
+struct Run {
+    char32_t first;
+    size_t count;
+    uint8_t width;
+};
+
+void put_u16(std::vector<uint8_t>& out, size_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> BITS));
+}
+
+size_t get_u16(const uint8_t* p) {
+    return static_cast<size_t>(p[0] | p[1] << BITS);
+}
+
+std::vector<Run> runs_of(const Unifont& font, const std::vector<char32_t>& cps) {
+    std::vector<Run> runs;
+    for (char32_t cp : cps) {
+        const UniGlyph* g = unifont_glyph(font, cp);
+        if (g == nullptr) continue;
+        Run* last = runs.empty() ? nullptr : &runs.back();
+        if (last != nullptr && last->first + last->count == cp && last->width == g->width)
+            ++last->count;
+        else
+            runs.push_back(Run{cp, 1, g->width});
+    }
+    return runs;
+}
+
+size_t glyph_bytes(uint8_t width) {
+    return UNI_ROWS * (width / BITS);
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -89,18 +124,33 @@ const UniGlyph* unifont_glyph(const Unifont& font, char32_t cp) {
 
 std::vector<uint8_t> write_glyph_pack(const Unifont& font, const std::vector<char32_t>& cps) {
     std::vector<uint8_t> out(PACK_MAGIC, PACK_MAGIC + PACK_MAGIC_SIZE);
-    for (char32_t cp : cps) {
-        const UniGlyph* g = unifont_glyph(font, cp);
-        if (g == nullptr) continue;
-        out.push_back(static_cast<uint8_t>(cp));
-        out.push_back(static_cast<uint8_t>(cp >> BITS));
-        out.push_back(g->width);
-        for (uint16_t row : g->rows) {
-            out.push_back(static_cast<uint8_t>(row >> BITS));
-            if (g->width == UNI_WIDE) out.push_back(static_cast<uint8_t>(row));
-        }
+    std::vector<Run> runs = runs_of(font, cps);
+    put_u16(out, runs.size());
+    for (const Run& r : runs) {
+        put_u16(out, r.first);
+        put_u16(out, r.count);
+        out.push_back(r.width);
     }
+    // A wide glyph's left bytes, then its right bytes: each half compresses better alone.
+    for (const Run& r : runs)
+        for (char32_t cp = r.first; cp < r.first + r.count; ++cp) {
+            const UniGlyph* g = unifont_glyph(font, cp);
+            for (uint16_t row : g->rows)
+                out.push_back(static_cast<uint8_t>(row >> BITS));
+            if (g->width == UNI_WIDE)
+                for (uint16_t row : g->rows)
+                    out.push_back(static_cast<uint8_t>(row));
+        }
     return out;
+}
+
+// The glyph of `width` whose bytes start at p (the layout write_glyph_pack writes).
+UniGlyph glyph_at(const uint8_t* p, uint8_t width) {
+    UniGlyph g;
+    g.width = width;
+    for (int r = 0; r < UNI_ROWS; ++r)
+        g.rows[r] = static_cast<uint16_t>(p[r] << BITS | (width == UNI_WIDE ? p[UNI_ROWS + r] : 0));
+    return g;
 }
 
 bool read_glyph_pack(const uint8_t* data, size_t size, Unifont& font, std::string* error) {
@@ -110,24 +160,24 @@ bool read_glyph_pack(const uint8_t* data, size_t size, Unifont& font, std::strin
     };
     if (size < PACK_MAGIC_SIZE || std::memcmp(data, PACK_MAGIC, PACK_MAGIC_SIZE) != 0)
         return fail("not a glyph pack");
+    if (size - PACK_MAGIC_SIZE < RUN_COUNT_SIZE) return fail("glyph pack cut short");
+    size_t runs = get_u16(data + PACK_MAGIC_SIZE);
+    size_t at = PACK_MAGIC_SIZE + RUN_COUNT_SIZE;
+    if ((size - at) / RUN_SIZE < runs) return fail("glyph pack cut short");
+    size_t glyphs_at = at + runs * RUN_SIZE;
     ensure_table(font);
-    size_t at = PACK_MAGIC_SIZE;
-    while (at < size) {
-        if (size - at < PACK_HEAD) return fail("glyph pack cut short");
-        UniGlyph g;
-        auto cp = static_cast<char32_t>(data[at] | data[at + 1] << BITS);
-        g.width = data[at + 2];
-        if (g.width != UNI_NARROW && g.width != UNI_WIDE) return fail("glyph pack damaged");
-        size_t row_bytes = g.width / BITS;
-        at += PACK_HEAD;
-        if (size - at < row_bytes * UNI_ROWS) return fail("glyph pack cut short");
-        for (uint16_t& row : g.rows) {
-            row = static_cast<uint16_t>(data[at] << BITS | (row_bytes == 2 ? data[at + 1] : 0));
-            at += row_bytes;
+    for (size_t i = 0; i < runs; ++i, at += RUN_SIZE) {
+        Run r{static_cast<char32_t>(get_u16(data + at)), get_u16(data + at + 2), data[at + 4]};
+        if (r.width != UNI_NARROW && r.width != UNI_WIDE) return fail("glyph pack damaged");
+        if (r.first + r.count > UNI_LAST + 1) return fail("glyph pack damaged");
+        size_t bytes = glyph_bytes(r.width);
+        if ((size - glyphs_at) / bytes < r.count) return fail("glyph pack cut short");
+        for (char32_t cp = r.first; cp < r.first + r.count; ++cp, glyphs_at += bytes) {
+            font.glyphs[cp] = glyph_at(data + glyphs_at, r.width);
+            ++font.count;
         }
-        font.glyphs[cp] = g;
-        ++font.count;
     }
+    if (glyphs_at != size) return fail("glyph pack damaged");
     if (font.count == 0) return fail("no glyph in the glyph pack");
     return true;
 }

@@ -32,8 +32,10 @@ void parse_unifont_line(const char* line, size_t len, Unifont& font);
 const UniGlyph* unifont_glyph(const Unifont& font, char32_t cp);
 
 // The glyph pack: the glyphs of some code points, in a compact binary form for the page.
-//   "ZVGLYPH1", then for each glyph in rising code point order: u16 code point (little
-//   endian), u8 width (8 or 16), then 16 rows of width / 8 bytes, left byte first.
+//   "ZVGLYPH2", u16 count of runs (little endian, as every number), then each run of glyphs of
+//   one width at consecutive code points, in rising order: u16 first code point, u16 count,
+//   u8 width (8 or 16); then each glyph of the runs in order: its 16 rows' left bytes, and for
+//   a wide glyph then their right bytes.
 std::vector<uint8_t> write_glyph_pack(const Unifont& font, const std::vector<char32_t>& cps);
 // Read a pack into font; false with a reason when it is not one or is cut short.
 bool read_glyph_pack(const uint8_t* data, size_t size, Unifont& font, std::string* error);

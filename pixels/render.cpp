@@ -80,16 +80,23 @@ bool cursor_at(const con::Screen& s, int line, int col) {
     return s.cursor_shape == con::CursorShape::block && s.cursor_y == line && s.cursor_x == col;
 }
 
-void put_cell(Frame& out, int line, int col, const CellRows& rows, uint8_t fg, uint8_t bg) {
+void put_cell(Frame& out, int line, int col, const CellPaint& cell) {
     for (int r = 0; r < CELL_H; ++r) {
         uint8_t* dot = &out[(line * CELL_H + r) * DOTS_W + col * CELL_W];
         for (int x = 0; x < CELL_W; ++x)
-            dot[x] = (rows[r] & (LEFT_DOT >> x)) ? fg : bg;
+            dot[x] = (cell.rows[r] & (LEFT_DOT >> x)) ? cell.fg : cell.bg;
     }
 }
 
-void draw_cell(const con::Screen& s, const Unifont& font, bool blink_on, int line, int col,
-               Frame& out) {
+} // namespace
+
+Rgb colour_rgb(uint8_t colour) {
+    return Rgb{(colour & COLOUR_RED) ? GUN_ON : uint8_t{0},
+               (colour & COLOUR_GREEN) ? GUN_ON : uint8_t{0},
+               (colour & COLOUR_BLUE) ? GUN_ON : uint8_t{0}};
+}
+
+CellPaint paint_cell(const con::Screen& s, const Unifont& font, bool blink_on, int line, int col) {
     uint8_t a = attr_byte(s, line, col);
     uint8_t colour = (a >> con::HW_COLOUR_SHIFT) & COLOUR_MASK;
     CellRows rows{};
@@ -109,15 +116,12 @@ void draw_cell(const con::Screen& s, const Unifont& font, bool blink_on, int lin
             r = static_cast<uint8_t>(~r);
         if (!(a & con::HW_SHOWN)) colour = COLOUR_WHITE;
     }
-    put_cell(out, line, col, rows, colour, COLOUR_BLACK);
+    return CellPaint{rows, colour, COLOUR_BLACK};
 }
 
-} // namespace
-
-Rgb colour_rgb(uint8_t colour) {
-    return Rgb{(colour & COLOUR_RED) ? GUN_ON : uint8_t{0},
-               (colour & COLOUR_GREEN) ? GUN_ON : uint8_t{0},
-               (colour & COLOUR_BLUE) ? GUN_ON : uint8_t{0}};
+bool cell_blinks(const con::Screen& s, int line, int col) {
+    uint16_t a = s.attr[con::cell_index(line, col)];
+    return ((a & con::HW_SHOWN) && (a & con::HW_BLINK)) || cursor_at(s, line, col);
 }
 
 CellRows cell_rows(const con::Screen& s, const Unifont& font, int line, int col) {
@@ -150,7 +154,7 @@ bool screen_blinks(const con::Screen& s) {
 void render_screen(const con::Screen& s, const Unifont& font, bool blink_on, Frame& out) {
     for (int line = 0; line < con::ROWS; ++line)
         for (int col = 0; col < con::COLS; ++col)
-            draw_cell(s, font, blink_on, line, col, out);
+            put_cell(out, line, col, paint_cell(s, font, blink_on, line, col));
 }
 
 std::vector<char32_t> drawable_code_points() {

@@ -35,6 +35,17 @@ using Frame = std::array<uint8_t, DOTS_W * DOTS_H>;
 using CellRows = std::array<uint8_t, CELL_H>;
 CellRows cell_rows(const con::Screen& s, const Unifont& font, int line, int col);
 
+// A cell as drawn: its dot rows (leftmost dot in bit 7), set dots in fg and the others in bg.
+struct CellPaint {
+    CellRows rows;
+    uint8_t fg, bg;
+};
+// blink_on is the visible phase of blinking cells and the cursor.
+CellPaint paint_cell(const con::Screen& s, const Unifont& font, bool blink_on, int line, int col);
+
+// Whether the cell looks different in the two blink phases (a blinking cell, the cursor's).
+bool cell_blinks(const con::Screen& s, int line, int col);
+
 // Whether anything on the screen changes with the blink phase (blinking cells, the cursor).
 bool screen_blinks(const con::Screen& s);
 

@@ -116,6 +116,7 @@ bool from_image(const std::string& image, int fd, uint64_t size, const char* pat
     out->image = image;
     out->where = where_of(image, f);
     out->save_runs = save.runs;
+    out->save_proof = save.proof;
     out->save_size = save.size;
     out->font_found = true;
     out->font_runs = f.files[FONT_AT].runs;
@@ -162,6 +163,8 @@ bool find_place(const char* place, const char* path_in_image, Place* out, std::s
     bool found =
         from_image(place, fd, static_cast<uint64_t>(st.st_size), path_in_image, out, error);
     close(fd);
+    out->device = static_cast<uint64_t>(st.st_dev);
+    out->inode = static_cast<uint64_t>(st.st_ino);
     return found;
 }
 
@@ -189,9 +192,27 @@ bool open_place_save(std::string* error, OpenMode mode) {
     if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error, mode))
         return false;
     SaveMedium& m = save_medium();
+    std::string why;
+    if (m.device != in_use.device || m.inode != in_use.inode || !reprove_image_save(&why))
+        return fail(error, "\n" + in_use.where + ": " +
+                               (why.empty() ? "the image was replaced "
+                                              "since it was searched"
+                                            : why) +
+                               "; nothing was written to it\n");
     if (!medium_sum(m, &m.known_sum))
         return fail(error, "\n" + in_use.where + ": " + SAVE_NAME + " cannot be read\n");
     return true;
+}
+
+bool reprove_image_save(std::string* why) {
+    if (!in_use.in_image) return true;
+    const SaveMedium& m = save_medium();
+    std::string problem;
+    if (m.fd >= 0 &&
+        disk::reprove_file(disk::file_source(m.fd, m.holder_size), in_use.save_proof, &problem))
+        return true;
+    *why = problem.empty() ? std::string(SAVE_NAME) + " cannot be read again" : utf8_of(problem);
+    return false;
 }
 
 bool image_save_as_known() {

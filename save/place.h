@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "disk/byte_run.h"
+#include "disk/search.h"
 #include "save/medium.h"
 
 struct Place {
-    bool in_image = false; // false: a folder (set_file_folder(folder) as today)
-    std::string folder;    // the folder, when not an image
-    std::string image;     // the image path, when in an image
-    std::string where;     // for messages: "game.hdi: partition 1: /GAMES/ZORVAN"
+    bool in_image = false;          // false: a folder (set_file_folder(folder) as today)
+    std::string folder;             // the folder, when not an image
+    std::string image;              // the image path, when in an image
+    std::string where;              // for messages: "game.hdi: partition 1: /GAMES/ZORVAN"
+    std::string path_in_image;      // as given, or empty
+    uint64_t device = 0, inode = 0; // the image searched
+    disk::FileProof save_proof;     // the save's folder entry and chain as searched
     ByteRuns save_runs;
     uint64_t save_size = 0;
     bool font_found = false;
@@ -39,5 +43,9 @@ bool open_place_save(std::string* error, OpenMode mode = OpenMode::edit);
 // The save's bytes in the image are still what this editor last read or stored there: an
 // emulator that holds the disk may have written it meanwhile. Always true for a plain save.
 bool image_save_as_known();
+// The save found again through the open image's descriptor is the one opened: the same file
+// of the image at the same runs and size (a save renamed, replaced or moved inside the image
+// meanwhile is not). Always true for a plain save; false with the line in *why.
+bool reprove_image_save(std::string* why);
 // Note the save's bytes as this editor has just stored them (a hash, read in chunks).
 void note_image_store();

@@ -144,7 +144,8 @@ bool write_save(int8_t slot) {
         store_failure = StoreFailure::rollback_failed;
         return false;
     }
-    if (!image_save_as_known()) return false;
+    std::string why; // the save found again through the image's descriptor is the one opened
+    if (!image_save_as_known() || !reprove_image_save(&why)) return false;
     tables_to_bytes(bytes);
     const uint64_t at = static_cast<uint64_t>(slot_tables_offset(slot));
     if (!journaled_store(save_medium(), at, bytes, sizeof bytes, &store_failure)) return false;

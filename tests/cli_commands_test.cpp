@@ -193,6 +193,11 @@ TEST(CliRestore, WithoutABackupNothingIsRestored) {
     EXPECT_EQ(r.err, f.backup() + " cannot be read (No such file or directory); nothing was "
                                   "restored\n");
     EXPECT_EQ(f.bytes(), before);
+    CliResult folder = f.run({"restore", "--from", f.dir.path()});
+    EXPECT_EQ(folder.status, cli::CLI_INPUT_UNREADABLE);
+    EXPECT_EQ(folder.err, f.dir.path() + " cannot be read (not a plain file); nothing was "
+                                         "restored\n");
+    EXPECT_EQ(f.bytes(), before);
 }
 
 // A set, then restore, inside every kind of image: the save read back out of the image by

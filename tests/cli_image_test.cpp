@@ -76,4 +76,43 @@ TEST_F(CliOnImage, ARefusedImportLeavesTheImageAlone) {
     EXPECT_EQ(zvtest::read_file(image), before);
 }
 
+// Each PLACE of diff may be followed by its PATH-IN-IMAGE, as in an image where two folders
+// hold the files; an image given to import without "--" is told to go before it.
+TEST_F(CliOnImage, DiffTakesAPathAfterEachPlace) {
+    ASSERT_EQ(sh("mmd -i " + shq(image) + " ::OLD"), 0);
+    ASSERT_EQ(sh("mcopy -i " + shq(image) + " " + shq(folder.file("SAVEDATA.ZV")) + " " +
+                 shq(folder.file("FONT.ZV")) + " ::OLD"),
+              0);
+    const std::string& f = folder.path();
+    struct Case {
+        std::vector<std::string> places;
+        int status;
+    };
+    const Case cases[] = {
+        {{image, "/GAMES/ZORVAN", image, "/OLD"}, cli::CLI_DONE},
+        {{image, "/GAMES/ZORVAN", f}, cli::CLI_DONE},
+        {{f, image, "/old"}, cli::CLI_DONE},
+        {{image, "/NONE", f}, cli::CLI_SAVE_UNUSABLE},
+        {{image, f}, cli::CLI_SAVE_UNUSABLE}, // two folders in the image, none named
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"diff"};
+        args.insert(args.end(), c.places.begin(), c.places.end());
+        args.insert(args.end(), {"--slot", SLOT});
+        CliResult r = zv(args);
+        EXPECT_EQ(r.status, c.status) << args[1] << " " << args[2] << ": " << r.err;
+    }
+    CliResult none = zv({"diff", image, "/NONE", f, "--slot", SLOT});
+    EXPECT_EQ(none.err, image + ": no folder /NONE in the image\n");
+
+    std::string path = dir.file("generals.csv");
+    zvtest::write_text(path, zv({"export", f, "--slot", SLOT, "--table", "generals"}).out);
+    CliResult r = zv({"import", image, "--slot", SLOT, path});
+    EXPECT_EQ(r.status, cli::CLI_USAGE);
+    EXPECT_EQ(r.err, "zvedit import: " + image +
+                         " is no CSV or JSON file; a disk image goes before --, the files after "
+                         "it: zvedit import " +
+                         image + " --slot N -- FILE... (see zvedit import --help)\n");
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "app/table_io.h"
 #include "cli_support.h"
 #include "edit_screen.h"
 #include "save/store_io.h"
@@ -219,6 +220,18 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
              std::string was = s.get(1, "name");
              return set(s, "name", "別人") + "cannot be changed (it is '" + was + "', not '別人')";
          }},
+        {"a control byte in a name, shown as export spells it", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             std::string was = s.get(1, "name");
+             return set(s, "name", "\x1b[2J\x07") + "cannot be changed (it is '" + was +
+                    "', not '{x 1B}[2J{x 07}')";
+         }},
+        {"a 3 MB cell, quoted cut", "generals",
+         [](Sheet& s, const std::string&, Place&) {
+             std::string was = s.get(1, "name");
+             return set(s, "name", std::string(3'000'000, 'A')) + "cannot be changed (it is '" +
+                    was + "', not '" + std::string(60, 'A') + "...')";
+         }},
         {"a changed soldier count", "generals",
          [](Sheet& s, const std::string&, Place&) {
              std::string was = s.get(1, "soldiers");
@@ -246,11 +259,6 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
              s.repeat_record(1);
              return ":" + std::to_string(s.records() + 1) + ": number: general " +
                     std::to_string(s.number(1)) + " is given twice (first at " + path + ":2)";
-         }},
-        {"an unknown column", "generals",
-         [](Sheet& s, const std::string&, Place&) {
-             s.rename_column("war", "wars");
-             return std::string(":1: 'wars' is not a column of generals");
          }},
         {"no number column", "generals",
          [](Sheet& s, const std::string&, Place&) {
@@ -394,8 +402,10 @@ TEST(CliImport, BadJsonSaysWhereAndStoresNothing) {
          ": parse error at line 1, column 15: syntax error while parsing value - unexpected "
          "'}'; expected '[', '{', or a literal",
          cli::CLI_INPUT_MALFORMED},
-        {"a list at the top, which is taken for CSV", [](json&) { return " [1]"; },
-         ":1: the header is not that of any table", cli::CLI_INPUT_MALFORMED},
+        {"a list at the top", [](json&) { return " [1]"; },
+         ": the JSON is a list; an export's JSON is an object of tables, as {\"generals\": "
+         "[...]}",
+         cli::CLI_INPUT_MALFORMED},
     };
     for (const JsonCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -437,6 +447,37 @@ TEST(CliImport, ProblemsBeyondTwentyAreCounted) {
     EXPECT_EQ(lines[20], "... and 4 more problems");
     EXPECT_EQ(lines[21], "zvedit import: nothing was stored");
     EXPECT_EQ(zvtest::read_file(p.save()), p.image);
+}
+
+// The special abilities' picker takes six and refuses a seventh: six are stored, as named.
+TEST(CliImport, SixSpecialAbilitiesAreStored) {
+    const std::vector<std::string>& names = tio::name_set(tio::Source::specials).names;
+    ASSERT_GE(names.size(), 7u);
+    for (size_t count : {size_t{5}, size_t{6}}) {
+        SCOPED_TRACE(count);
+        Place p;
+        Sheet sheet(p.exported("generals"));
+        std::string cell;
+        uint32_t bits = 0;
+        for (size_t k = names.size() - count; k < names.size(); ++k) {
+            cell += (cell.empty() ? "" : " ") + names[k];
+            bits |= uint32_t{1} << k;
+        }
+        sheet.cell(1, "specials") = cell;
+        std::string path = p.dir.file("generals.csv");
+        zvtest::write_text(path, sheet.text());
+        CliResult r = p.import({path});
+        ASSERT_EQ(r.status, cli::CLI_DONE) << r.err;
+        EXPECT_EQ(r.out, "1 general changed\n");
+        size_t at = zvtest::in_file(SLOT, zvtest::snap_b1(sheet.number(1) - 1, B1_SPECIALS));
+        std::vector<uint8_t> after = zvtest::read_file(p.save());
+        uint32_t stored = get_u32(after.data() + at);
+        uint32_t named = 0;
+        for (size_t k = 0; k < names.size(); ++k)
+            named |= uint32_t{1} << k;
+        EXPECT_EQ(stored & named, bits);
+        EXPECT_EQ(Sheet(p.exported("generals")).get(1, "specials"), cell);
+    }
 }
 
 // One file's problem stops the import even when the others are right.

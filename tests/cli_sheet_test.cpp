@@ -167,4 +167,180 @@ TEST(CliSheet, JsonAndDiffSayTheScreensNumbers) {
                          std::to_string((stored + 1) * 100) + "\n");
 }
 
+// The lines of a CSV text (CRLF), each changed by `edit` with its index (0: the header).
+std::string each_line(const std::string& text,
+                      const std::function<std::string(size_t, const std::string&)>& edit) {
+    std::string out;
+    size_t n = 0;
+    for (size_t at = 0; at < text.size(); ++n) {
+        size_t end = text.find("\r\n", at);
+        out += edit(n, text.substr(at, end - at)) + "\r\n";
+        at = end + 2;
+    }
+    return out;
+}
+
+std::string upper(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+
+struct SheetCase {
+    const char* what;
+    // Changes the exported generals sheet, whose first general's war is already changed in the
+    // sheet, into what a spreadsheet might write.
+    std::function<std::string(const std::string& text)> edit;
+    int status;
+    std::string err; // standard error, after the file's name ("" for none)
+};
+
+// What spreadsheets write is read as the sheet it is; the first general's war change is stored.
+TEST(CliSheet, WhatSpreadsheetsWriteIsRead) {
+    const SheetCase cases[] = {
+        {"as exported", [](const std::string& t) { return t; }, cli::CLI_DONE, ""},
+        {"trailing empty columns",
+         [](const std::string& t) {
+             return each_line(t, [](size_t, const std::string& l) { return l + ",,"; });
+         },
+         cli::CLI_DONE, ""},
+        {"blank lines at the end and between",
+         [](const std::string& t) {
+             return each_line(t,
+                              [](size_t n, const std::string& l) {
+                                  return n == 3 ? "\r\n,,," + std::string("\r\n") + l : l;
+                              }) +
+                    "\r\n\r\n";
+         },
+         cli::CLI_DONE, ""},
+        {"a memo column",
+         [](const std::string& t) {
+             return each_line(t, [](size_t n, const std::string& l) {
+                 return l + (n == 0 ? ",Memo" : ",keep him");
+             });
+         },
+         cli::CLI_DONE, ":1: 'Memo' is not a column of generals; it is passed by\n"},
+        {"the header in upper case",
+         [](const std::string& t) {
+             return each_line(t, [](size_t n, const std::string& l) { return n ? l : upper(l); });
+         },
+         cli::CLI_DONE, ""},
+        {"a record longer than the header",
+         [](const std::string& t) {
+             return each_line(t,
+                              [](size_t n, const std::string& l) { return n == 2 ? l + ",x" : l; });
+         },
+         cli::CLI_INPUT_MALFORMED, ":3: the record has 19 fields, but the header has 18\n"},
+        {"a record shorter than the header",
+         [](const std::string& t) {
+             return each_line(t, [](size_t n, const std::string& l) {
+                 return n == 2 ? l.substr(0, l.rfind(',')) : l;
+             });
+         },
+         cli::CLI_INPUT_MALFORMED, ":3: the record has 17 fields, but the header has 18\n"},
+    };
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place p;
+        Sheet sheet(p.exported("generals"));
+        int war = sheet.num(1, "war");
+        int new_war = war == 80 ? 81 : 80;
+        sheet.cell(1, "war") = std::to_string(new_war) + ".0";
+        std::string path = p.dir.file("generals.csv");
+        zvtest::write_text(path, c.edit(sheet.text()));
+        CliResult r = p.import(path);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string err = c.err.empty() ? "" : path + c.err;
+        if (c.status != cli::CLI_DONE) err += "zvedit import: nothing was stored\n";
+        EXPECT_EQ(r.err, err);
+        std::vector<uint8_t> after = zvtest::read_file(p.save());
+        int general = sheet.number(1) - 1;
+        size_t at = zvtest::in_file(SLOT, zvtest::snap_b1(general, B1_WAR));
+        EXPECT_EQ(after[at], c.status == cli::CLI_DONE ? new_war : war);
+        if (c.status == cli::CLI_DONE) {
+            EXPECT_EQ(r.out, "1 general changed\n");
+        }
+    }
+}
+
+// A sheet whose Japanese has become question marks is told as an encoding lost, not as names
+// changed; a name or two changed by hand is listed as changed.
+TEST(CliSheet, QuestionMarksForTheJapaneseAreAnEncodingLost) {
+    const std::string lost = ": its Japanese text has become question marks: the spreadsheet read "
+                             "or wrote the file in another encoding; save it as \"CSV UTF-8\" "
+                             "(Unicode UTF-8), or import a sheet saved as Shift-JIS with "
+                             "--encoding shift_jis";
+    struct Case {
+        const char* what;
+        std::function<void(Sheet&)> edit;
+        int status;
+        bool encoding_line;
+    };
+    auto question = [](const std::string& text) {
+        std::string out;
+        for (size_t i = 0; i < text.size(); ++i) {
+            auto b = static_cast<uint8_t>(text[i]);
+            if (b < 0x80)
+                out += text[i];
+            else if ((b & 0xC0) != 0x80)
+                out += '?'; // one per character
+        }
+        return out;
+    };
+    const Case cases[] = {
+        {"every text",
+         [&](Sheet& s) {
+             for (size_t r = 1; r <= s.records(); ++r)
+                 for (const char* c : {"name", "kana", "location_name", "specials", "formations"})
+                     s.cell(r, c) = question(s.get(r, c));
+         },
+         cli::CLI_INPUT_MALFORMED, true},
+        {"the names only",
+         [&](Sheet& s) {
+             for (size_t r = 1; r <= s.records(); ++r)
+                 s.cell(r, "name") = question(s.get(r, "name"));
+         },
+         cli::CLI_INPUT_MALFORMED, true},
+        {"one name questioned, one changed",
+         [&](Sheet& s) {
+             s.cell(1, "name") = question(s.get(1, "name"));
+             s.cell(2, "name") = "別人";
+         },
+         cli::CLI_REFUSED, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Place p;
+        Sheet sheet(p.exported("generals"));
+        c.edit(sheet);
+        std::string path = p.dir.file("generals.csv");
+        zvtest::write_text(path, sheet.text());
+        CliResult r = p.import(path);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(zvtest::first_line(r.err) == path + lost, c.encoding_line) << r.err;
+        EXPECT_EQ(zvtest::read_file(p.save()), p.image);
+    }
+}
+
+// A link to nobody, and the name beside it, is nobody in diff, as the item screen offers it.
+TEST(CliSheet, DiffSaysNobodyForNoOwner) {
+    Place a, b;
+    Sheet items(a.exported("items"));
+    Sheet generals(a.exported("generals"));
+    std::string owner = items.get(1, "owner"), name = items.get(1, "owner_name");
+    std::string given = owner.empty() ? generals.get(1, "number") : "";
+    std::string given_name = owner.empty() ? generals.get(1, "name") : "";
+    items.cell(1, "owner") = given;
+    items.cell(1, "owner_name") = given_name;
+    std::string path = b.dir.file("items.csv");
+    zvtest::write_text(path, items.text());
+    ASSERT_EQ(b.import(path).status, cli::CLI_DONE);
+    auto shown = [](const std::string& cell) { return cell.empty() ? "nobody" : cell; };
+    std::string head = "items 1 (" + items.get(1, "item") + ") ";
+    CliResult d = zv({"diff", a.dir.path(), b.dir.path(), "--slot", SLOT_ARG});
+    EXPECT_EQ(d.status, cli::CLI_DIFFERENT);
+    EXPECT_EQ(d.out, head + "owner: " + shown(owner) + " -> " + shown(given) + "\n" + head +
+                         "owner_name: " + shown(name) + " -> " + shown(given_name) + "\n");
+}
+
 } // namespace

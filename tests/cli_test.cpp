@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli_support.h"
 #include "edit_screen.h"
@@ -313,7 +317,8 @@ TEST(Cli, CommandFailuresHaveTheirLinesAndStatuses) {
         {"diff of one place",
          {"diff", p, "--slot", "0"},
          cli::CLI_USAGE,
-         "zvedit diff: give two PLACEs, A and B (see zvedit diff --help)"},
+         "zvedit diff: give two PLACEs, A and B, each with its PATH-IN-IMAGE if it needs one (see "
+         "zvedit diff --help)"},
         {"an empty slot",
          {"export", p, "--slot", "2", "--table", "items"},
          cli::CLI_SLOT_EMPTY,
@@ -353,16 +358,108 @@ TEST(Cli, CommandFailuresHaveTheirLinesAndStatuses) {
     }
 }
 
+// An export never writes over what a store keeps beside the save, by any path to it.
+TEST(Cli, ExportNeverWritesOverTheStoresFiles) {
+    Folder f;
+    const std::string p = f.dir.path();
+    const std::string backup = p + "/SAVEDATA.ZV.bak";
+    const std::vector<uint8_t> kept = {'k', 'e', 'p', 't'};
+    zvtest::write_file(backup, kept);
+    ASSERT_EQ(symlink(backup.c_str(), (p + "/link.csv").c_str()), 0);
+    ASSERT_EQ(symlink(f.save().c_str(), (p + "/save-link.csv").c_str()), 0);
+    ASSERT_EQ(mkdir((p + "/sub").c_str(), 0755), 0);
+    const std::string outputs[] = {
+        backup,          p + "/SAVEDATA.ZV.bak.new", p + "/SAVEDATA.ZV.journal",
+        p + "/link.csv", p + "/save-link.csv",       p + "/sub/../SAVEDATA.ZV.bak",
+    };
+    std::vector<uint8_t> image = zvtest::read_file(f.save());
+    for (const std::string& out : outputs) {
+        SCOPED_TRACE(out);
+        CliResult r = zv({"export", p, "--slot", "0", "--table", "items", "-o", out});
+        EXPECT_EQ(r.status, cli::CLI_OUTPUT_FAILED);
+        EXPECT_EQ(r.err, out + ": names a file of the game; nothing was written\n");
+    }
+    EXPECT_EQ(zvtest::read_file(backup), kept);
+    EXPECT_EQ(zvtest::read_file(f.save()), image);
+    EXPECT_FALSE(std::filesystem::exists(p + "/SAVEDATA.ZV.journal"));
+    EXPECT_FALSE(std::filesystem::exists(p + "/SAVEDATA.ZV.bak.new"));
+    CliResult beside = zv({"export", p, "--slot", "0", "--table", "items", "-o", p + "/x.bak"});
+    EXPECT_EQ(beside.status, cli::CLI_DONE) << beside.err;
+}
+
+// A text that a spreadsheet would run as a formula is written with a leading ' in CSV (and as
+// it is in JSON); import takes the mark away, so the round trip stores nothing.
+TEST(Cli, FormulaLikeTextsAreInertInCsv) {
+    struct Case {
+        std::string name, cell;
+    };
+    const Case cases[] = {
+        {"=1+1", "'=1+1"}, {"+A1", "'+A1"}, {"-5", "'-5"},
+        {"@SUM", "'@SUM"}, {"'Q", "''Q"},   {"A=1", "A=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        const int slot = demo::SLOT_FEW;
+        Sheet before(f.run({"export", "--slot", std::to_string(slot), "--table", "generals"}).out);
+        std::vector<uint8_t> image = zvtest::read_file(f.save());
+        size_t at = zvtest::in_file(slot, zvtest::snap_b2(before.number(1) - 1, B2_NAME));
+        std::fill_n(image.begin() + static_cast<long>(at), B2_NAME_SIZE, 0);
+        std::copy(c.name.begin(), c.name.end(), image.begin() + static_cast<long>(at));
+        zvtest::write_file(f.save(), image);
+        std::string path = f.dir.file("generals.csv");
+        CliResult e =
+            f.run({"export", "--slot", std::to_string(slot), "--table", "generals", "-o", path});
+        ASSERT_EQ(e.status, cli::CLI_DONE) << e.err;
+        EXPECT_EQ(Sheet(text_of(path)).get(1, "name"), c.cell);
+        nlohmann::json doc = nlohmann::json::parse(
+            f.run({"export", "--slot", std::to_string(slot), "--format", "json"}).out);
+        EXPECT_EQ(doc["generals"][0]["name"], c.name);
+        zvtest::StoreCounter counter;
+        CliResult r = f.run({"import", "--slot", std::to_string(slot), path});
+        EXPECT_EQ(r.status, cli::CLI_DONE) << r.err;
+        EXPECT_EQ(counter.stores(), 0);
+        EXPECT_EQ(zvtest::read_file(f.save()), image);
+    }
+}
+
+// A general's location is one byte: the byte after it, whatever it holds, is none of it.
+TEST(Cli, ALocationIsReadAsOneByte) {
+    for (uint8_t after : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0xFF}}) {
+        SCOPED_TRACE(int{after});
+        Folder f;
+        const int slot = demo::SLOT_FEW;
+        Sheet cities(f.run({"export", "--slot", std::to_string(slot), "--table", "cities"}).out);
+        Sheet before(f.run({"export", "--slot", std::to_string(slot), "--table", "generals"}).out);
+        int general = before.number(1) - 1;
+        std::vector<uint8_t> image = zvtest::read_file(f.save());
+        size_t at = zvtest::in_file(slot, zvtest::snap_b1(general, B1_LOCATION));
+        image[at] = 5;
+        image[at + 1] = after;
+        zvtest::write_file(f.save(), image);
+        Sheet sheet(f.run({"export", "--slot", std::to_string(slot), "--table", "generals"}).out);
+        EXPECT_EQ(sheet.get(1, "location"), "5");
+        EXPECT_EQ(sheet.get(1, "location_name"), cities.get(5, "name"));
+        std::string path = f.dir.file("generals.csv");
+        zvtest::write_text(path, sheet.text());
+        EXPECT_EQ(f.run({"import", "--slot", std::to_string(slot), path}).status, cli::CLI_DONE);
+        EXPECT_EQ(zvtest::read_file(f.save()), image);
+    }
+}
+
 TEST(Cli, ASaveTooShortOrInUseIsRefused) {
     Folder f;
     std::vector<uint8_t> image = zvtest::read_file(f.save());
     {
+        // An editor's lock keeps out a command that stores; one that only reads opens beside it.
         int fd = open(f.save().c_str(), O_RDONLY);
         ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-        CliResult r = f.run({"export", "--slot", "0", "--table", "items"});
+        CliResult r = f.run({"set", "--slot", "0", "items", "owner=", "--dry-run"});
+        CliResult read = f.run({"export", "--slot", "0", "--table", "items"});
         close(fd);
         EXPECT_EQ(r.status, cli::CLI_SAVE_UNUSABLE);
         EXPECT_EQ(r.err, f.save() + " is in use by another editor; nothing was written to it\n");
+        EXPECT_EQ(read.status, cli::CLI_DONE) << read.err;
     }
     image.resize(SAVE_FILE_SIZE - 1);
     zvtest::write_file(f.save(), image);
@@ -395,6 +492,14 @@ TEST(Cli, TheProgramDispatchesItsCommands) {
         EXPECT_EQ(text_of(f.dir.file("out")), help);
         EXPECT_EQ(status_of(std::string("help ") + command), cli::CLI_DONE);
         EXPECT_EQ(text_of(f.dir.file("out")), help);
+    }
+    // Every help fits the 80 columns of the screen it tells of.
+    for (const char* command : {"", "export", "import", "diff", "check", "set", "restore"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(status_of(std::string(command) + " --help"), cli::CLI_DONE);
+        std::istringstream help(text_of(f.dir.file("out")));
+        for (std::string line; std::getline(help, line);)
+            EXPECT_LT(line.size(), 80u) << line;
     }
     EXPECT_EQ(status_of("help nothing"), cli::CLI_USAGE);
     EXPECT_EQ(text_of(f.dir.file("out")), "zvedit help: the commands are export, import, diff, "

@@ -129,4 +129,19 @@ TEST(Csv, WrittenRecordsReadBackAsTheyWere) {
     EXPECT_EQ(text.substr(0, 17), "plain,,12,x\r\n\"a,b") << "quotes only where needed";
 }
 
+// Texts a spreadsheet would run get the text mark, and lose exactly it again.
+TEST(Csv, FormulaLikeTextsGetTheTextMark) {
+    struct Case {
+        std::string text, cell;
+    };
+    const Case cases[] = {
+        {"=A1", "'=A1"}, {"+1", "'+1"}, {"-1", "'-1"}, {"@X", "'@X"},  {"\tX", "'\tX"},
+        {"\rX", "'\rX"}, {"'X", "''X"}, {"", ""},      {"X=1", "X=1"}, {"名前", "名前"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(csv::inert_cell(c.text), c.cell) << c.text;
+        EXPECT_EQ(csv::text_of_cell(c.cell), c.text) << c.text;
+    }
+}
+
 } // namespace

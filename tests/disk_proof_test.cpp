@@ -306,7 +306,7 @@ TEST_P(Reprove, TellsTheSaveStillWhereItWasLoaded) {
     Floppy f;
     ASSERT_TRUE(f.make());
     const std::string image = f.dir.file("image");
-    auto wrap_image = [&] {
+    auto wrap_image = [&, d88 = d88] {
         Bytes raw = zvtest::read_file(f.raw);
         zvtest::write_file(image,
                            d88 ? wrap::d88(raw, wrap::FLOPPY_2HD, wrap::D88_2HD, true) : raw);

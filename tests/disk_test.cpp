@@ -280,6 +280,41 @@ const BadCase bad_cases[] = {
          put16(b.image, 0x2B0 + 0xE, 0xF000);
          return std::string("D88 track 0: the sector record at 688 runs past the end of its track");
      }},
+    {"d88_track_named_twice", false,
+     [](BadBase& b) {
+         // Track 1 at track 0's bytes: a store into track 1 would write the boot sector's.
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put32(b.image, 0x20 + 4 * 1, 0x2B0);
+         return std::string("D88 tracks 0 and 1 hold the same bytes at offset 688");
+     }},
+    {"d88_track_inside_header", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         put32(b.image, 0x20 + 4 * 5, 0x100);
+         return std::string("D88 track 5 starts at 256, inside the header's 688 bytes");
+     }},
+    {"d88_sector_twice", false,
+     [](BadBase& b) {
+         b.image = wrap::d88(b.image, wrap::FLOPPY_2HD, wrap::D88_2HD, false);
+         b.image[0x2B0 + 1040 + 2] = 1; // the second record of track 0 numbered 1 too
+         return std::string("the D88 floppy image holds sector 1 of track 0 twice");
+     }},
+    {"nfd_sector_twice", false,
+     [](BadBase& b) {
+         b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
+         b.image[0x120 + 16 * 3 + 2] = 3; // the fourth slot of track 0 numbered 3 too
+         return std::string("the NFD floppy image holds sector 3 of track 0 twice");
+     }},
+    {"hdi_fat32_partition", true,
+     [](BadBase& b) {
+         b.image[4096 + 512 + 1] = 0xE1; // the entry says FAT32; its boot sector does not
+         b.image[HDI_PART + 0x16] = 0;   // now it does: no FAT16 size, a FAT32 one
+         b.image[HDI_PART + 0x17] = 0;
+         put32(b.image, HDI_PART + 0x24, 40);
+         put16(b.image, HDI_PART + 0x11, 0);
+         return std::string("partition 1: the file system is FAT32 (20251 clusters), which "
+                            "PC-98 MS-DOS does not use");
+     }},
     {"nfd_revision_1", false,
      [](BadBase& b) {
          b.image = wrap::nfd(b.image, wrap::FLOPPY_2HD);
@@ -465,8 +500,142 @@ TEST(HardDiskSearch, EachPartitionIsSearchedAndNamed) {
     std::vector<std::string> places;
     for (const disk::FolderFound& f : s.result.folders)
         places.push_back(disk::place_name(f.volume, f.path));
-    EXPECT_EQ(places, (std::vector<std::string>{"partition 1: /A", "partition 3: /GAMES/ZORVAN"}));
+    EXPECT_EQ(places, (std::vector<std::string>{"1:/A", "3:/GAMES/ZORVAN"}));
     EXPECT_TRUE(s.result.problems.empty());
+}
+
+// A PATH-IN-IMAGE names a partition as the list prints it; the path is kept as typed.
+TEST(ImagePath, APartitionAsTheListPrintsIt) {
+    struct Case {
+        const char* typed;
+        unsigned partition;
+        const char* path;
+        const char* error; // nullptr when taken
+    };
+    const Case cases[] = {
+        {"2:/GAMES/ZORVAN", 2, "/GAMES/ZORVAN", nullptr},
+        {"/GAMES/ZORVAN", 0, "/GAMES/ZORVAN", nullptr},
+        {"12:\\games\\zorvan", 12, "\\games\\zorvan", nullptr},
+        {"partition 2: /GAMES", 2, "/GAMES", nullptr},
+        {"02:/A", 2, "/A", nullptr},
+        {"3:", 3, "/", nullptr},
+        {"2", 0, "2", nullptr}, // a folder named 2
+        {"GAMES:X", 0, "GAMES:X", nullptr},
+        {"0:/GAMES", 0, "",
+         "no partition 0: partitions are numbered 1 to 16 as the list of "
+         "folders shows them"},
+        {"17:/GAMES", 0, "",
+         "no partition 17: partitions are numbered 1 to 16 as the list of "
+         "folders shows them"},
+        {"99999999999999999999:/A", 0, "",
+         "no partition 99999999999999999999: partitions are numbered 1 to 16 as the list of "
+         "folders shows them"},
+    };
+    for (const Case& c : cases) {
+        disk::ImagePath p;
+        std::string error;
+        const bool ok = disk::parse_image_path(c.typed, &p, &error);
+        EXPECT_EQ(ok, c.error == nullptr) << c.typed;
+        if (!ok) {
+            EXPECT_EQ(error, c.error) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(p.partition, c.partition) << c.typed;
+        EXPECT_EQ(p.path, c.path) << c.typed;
+    }
+}
+
+// Two partitions holding the same folder: the list gives each as what to type, and the
+// partition typed picks its own save.
+TEST(HardDiskSearch, TheSameFolderOnTwoPartitionsIsPickedByItsNumber) {
+    ScratchDir dir;
+    GameFiles first, second;
+    second.save[100] ^= 0xFF; // the two saves told apart
+    const wrap::Geometry g = HD_IDE;
+    zvtest::write_file(dir.file("disk.raw"), wrap::partitioned_disk(g, {{1, 149}, {150, 299}}));
+    const uint64_t cyl = uint64_t{g.heads} * g.sectors * g.sector_size;
+    const std::string p1 = zvtest::at_offset(dir.file("disk.raw"), cyl);
+    const std::string p2 = zvtest::at_offset(dir.file("disk.raw"), 150 * cyl);
+    ASSERT_EQ(sh("mformat -i " + p1 + " -T 10132 -h 8 -s 17 -M 1024 -c 1 ::"), 0);
+    ASSERT_EQ(sh("mformat -i " + p2 + " -T 10200 -h 8 -s 17 -M 1024 -c 1 ::"), 0);
+    ASSERT_TRUE(zvtest::populate(dir, p1, first));
+    ASSERT_TRUE(zvtest::populate(dir, p2, second));
+    const Bytes image = wrap::hdi(zvtest::read_file(dir.file("disk.raw")), g);
+    zvtest::write_file(dir.file("disk.hdi"), image);
+    Searched all = search_file(dir.file("disk.hdi"));
+    std::vector<std::string> places;
+    for (const disk::FolderFound& f : all.result.folders)
+        places.push_back(disk::place_name(f.volume, f.path));
+    ASSERT_EQ(places, (std::vector<std::string>{"1:/GAMES/ZORVAN", "2:/GAMES/ZORVAN"}));
+    for (unsigned k = 0; k < 2; ++k) {
+        disk::ImagePath typed;
+        std::string error;
+        ASSERT_TRUE(disk::parse_image_path(places[k], &typed, &error));
+        ASSERT_EQ(typed.partition, k + 1);
+        const std::vector<std::string> path = {"GAMES", "ZORVAN"};
+        int fd = open(dir.file("disk.hdi").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        disk::SearchResult r;
+        const bool ok = disk::search_image(disk::file_source(fd, image.size()), zvtest::GAME_NAMES,
+                                           &path, typed.partition, &r, &error);
+        close(fd);
+        ASSERT_TRUE(ok) << error;
+        ASSERT_EQ(r.folders.size(), 1u);
+        EXPECT_EQ(r.folders[0].volume, "partition " + std::to_string(k + 1));
+        EXPECT_EQ(gather(image, r.folders[0].files[0].runs), k == 0 ? first.save : second.save);
+    }
+}
+
+// A partition the image does not have is said so, with those it has.
+TEST(HardDiskSearch, APartitionThatIsNotThereIsSaidSo) {
+    ScratchDir dir;
+    GameFiles files;
+    Bytes disk = zvtest::hard_disk(dir, HD_IDE, 1024, files);
+    ASSERT_FALSE(disk.empty());
+    const Bytes hdi = wrap::hdi(disk, HD_IDE);
+    const std::string raw = dir.file("floppy.hdm");
+    ASSERT_TRUE(zvtest::format_2hd(raw));
+    const Bytes floppy = zvtest::read_file(raw);
+    struct Case {
+        const Bytes* image;
+        unsigned partition;
+        const char* line;
+    };
+    const Case cases[] = {
+        {&hdi, 2, "the HDI hard-disk image has no MS-DOS partition 2; its partitions are 1"},
+        {&floppy, 1, "the raw floppy image has no partitions; give the path without 1:"},
+    };
+    for (const Case& c : cases) {
+        disk::SearchResult r;
+        std::string error;
+        EXPECT_FALSE(disk::search_image(disk::memory_source(c.image->data(), c.image->size()),
+                                        zvtest::GAME_NAMES, nullptr, c.partition, &r, &error));
+        EXPECT_EQ(error, c.line);
+    }
+}
+
+// A D88 is read a whole track at a time, not a sector header at a time: fewer reads than the
+// disk has sectors.
+TEST(FloppyReads, AD88IsReadATrackAtATime) {
+    ScratchDir dir;
+    GameFiles files;
+    const std::string raw = dir.file("floppy.hdm");
+    ASSERT_TRUE(zvtest::format_2hd(raw) && zvtest::populate(dir, shq(raw), files));
+    const Bytes image = wrap::d88(zvtest::read_file(raw), wrap::FLOPPY_2HD, wrap::D88_2HD, true);
+    const disk::Source whole = disk::memory_source(image.data(), image.size());
+    disk::Source counted = whole;
+    size_t reads = 0;
+    counted.read_at = [&](uint64_t offset, uint8_t* out, size_t length) {
+        ++reads;
+        return whole.read_at(offset, out, length);
+    };
+    disk::SearchResult r;
+    std::string error;
+    ASSERT_TRUE(disk::search_image(counted, zvtest::GAME_NAMES, nullptr, &r, &error)) << error;
+    ASSERT_EQ(r.folders.size(), 1u);
+    EXPECT_EQ(gather(image, r.folders[0].files[0].runs), files.save);
+    // 154 tracks, then the boot sector, the FAT, the folders: far fewer than 1,232 sectors.
+    EXPECT_LT(reads, 154u + 64u);
 }
 
 // Opening a large hard disk reads its header, table, boot sector, FAT, the folders walked and

@@ -231,6 +231,39 @@ TEST_F(PlaceAdvice, EachPlaceGivesItsLines) {
     }
 }
 
+// The place named in the window's title: the folder (the current one in full), or the image
+// and the folder in it, after the operand is read as start-up reads it.
+TEST_F(PlaceAdvice, ThePlaceIsNamedForTheWindowTitle) {
+    const std::string image = at("disk.raw");
+    ASSERT_FALSE(zvtest::hard_disk(dir, zvtest::HD_IDE, 1024, files).empty());
+    struct Case {
+        std::string cwd;
+        std::vector<std::string> args;
+        std::string name;
+    };
+    const Case cases[] = {
+        {at("game"), {}, fs::canonical(at("game")).string()},
+        {".", {at("game")}, at("game")},
+        {".", {at("game/SAVEDATA.ZV")}, at("game")},
+        {".", {image}, image + ": 1:/GAMES/ZORVAN"},
+    };
+    for (const Case& c : cases) {
+        const fs::path before = fs::current_path();
+        fs::current_path(c.cwd);
+        std::vector<const char*> argv = {"zvedit-window"};
+        for (const std::string& a : c.args)
+            argv.push_back(a.c_str());
+        std::string err = stderr_of(dir, [&] {
+            EXPECT_EQ(prepare_start("zvedit-window", static_cast<int>(argv.size()), argv.data()),
+                      START_GO_ON);
+        });
+        EXPECT_EQ(place_name(), c.name) << err;
+        fs::current_path(before);
+        use_place(Place{});
+        set_file_folder(".");
+    }
+}
+
 // The operand as start-up reads it: only a path whose last part is one of the two names, and
 // that is not a folder, stands for the folder above it.
 TEST(PlaceOperand, APathToOneOfTheFilesIsItsFolder) {

@@ -10,10 +10,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "app/save_open.h"
 #include "console/frontend.h"
 #include "console/script.h"
 #include "disk/search.h"
 #include "disk_cases.h"
+#include "harness.h"
 #include "save/place.h"
 #include "save/slots.h"
 #include "store_seam.h"
@@ -317,6 +319,15 @@ class StoreIntoImage : public PlaceOnFloppy {
         ASSERT_EQ(pwrite(fd, &value, 1, static_cast<off_t>(offset)), 1);
         close(fd);
     }
+    // The place's save opened as the editor opens it, the slot read and its tables inverted.
+    void open_edited(int8_t slot) {
+        use_place(place);
+        ASSERT_TRUE(alloc_tables());
+        SaveOpening opened = open_save_file();
+        ASSERT_EQ(opened.fault, SaveOpenFault::none) << opened.error;
+        ASSERT_TRUE(read_data(slot));
+        zvtest::invert_tables();
+    }
     Place place;
 };
 
@@ -432,3 +443,59 @@ TEST_F(StoreIntoImage, TheImageIsLockedWhileOpen) {
 }
 
 } // namespace
+
+// Two stores of one session into the image both land (the second is not taken for an image
+// written meanwhile), as mcopy reads the save back, and the volume stays clean.
+TEST_F(StoreIntoImage, ASecondStoreOfTheSessionLandsToo) {
+    constexpr int8_t SLOT = 2;
+    open_edited(SLOT);
+    EXPECT_TRUE(write_save(SLOT));
+    zvtest::invert_tables();
+    b1_rec(0)[0] ^= 1; // one byte of the slot differs from the save as it was
+    EXPECT_TRUE(write_save(SLOT));
+    close_save();
+    free_tables();
+    use_place(Place{});
+    ASSERT_EQ(
+        sh("mcopy -n -i " + shq(image) + " ::GAMES/ZORVAN/SAVEDATA.ZV " + shq(dir.file("back.zv"))),
+        0);
+    Bytes back = zvtest::read_file(dir.file("back.zv"));
+    size_t differing = 0;
+    for (size_t i = 0; i < back.size() && i < files.save.size(); ++i)
+        differing += back[i] != files.save[i];
+    EXPECT_EQ(back.size(), files.save.size());
+    EXPECT_EQ(differing, 1u);
+    EXPECT_EQ(sh("fsck.fat -n " + shq(image) + " >/dev/null"), 0);
+}
+
+// The save renamed inside the image during a session and a new one copied in, or the same
+// save copied to other clusters: the store is refused, and neither file is written.
+TEST_F(StoreIntoImage, ASaveRenamedOrReplacedInsideTheImageIsNotStoredInto) {
+    constexpr int8_t SLOT = 2;
+    const std::string i = shq(image);
+    const std::string changes[] = {
+        "mren -i " + i + " ::GAMES/ZORVAN/SAVEDATA.ZV ::GAMES/ZORVAN/OLD.ZV && mcopy -i " + i +
+            " " + shq(dir.file("SAVEDATA.ZV")) + " ::GAMES/ZORVAN/SAVEDATA.ZV",
+        // moved: the clusters after the save taken first, the same save copied in after them
+        "mcopy -i " + i + " " + shq(dir.file("FONT.ZV")) + " ::FILLER.BIN && mdel -i " + i +
+            " ::GAMES/ZORVAN/SAVEDATA.ZV && mcopy -i " + i + " " + shq(dir.file("FONT.ZV")) +
+            " ::FILLER2.BIN && mcopy -i " + i + " " + shq(dir.file("SAVEDATA.ZV")) +
+            " ::GAMES/ZORVAN/SAVEDATA.ZV",
+    };
+    zvtest::write_file(dir.file("SAVEDATA.ZV"), files.save);
+    for (const std::string& change : changes) {
+        SCOPED_TRACE(change);
+        ASSERT_TRUE(zvtest::format_2hd(image) && zvtest::populate(dir, shq(image), files));
+        std::string error;
+        ASSERT_TRUE(find_place(image.c_str(), nullptr, &place, &error)) << error;
+        open_edited(SLOT);
+        ASSERT_EQ(sh(change + " >/dev/null 2>&1"), 0);
+        const Bytes changed = zvtest::read_file(image);
+        EXPECT_FALSE(write_save(SLOT));
+        EXPECT_EQ(store_failure, StoreFailure::not_stored);
+        EXPECT_EQ(zvtest::read_file(image), changed);
+        close_save();
+        free_tables();
+        use_place(Place{});
+    }
+}

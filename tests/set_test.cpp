@@ -54,6 +54,7 @@ void plant() {
     put_u16(c2_rec(CITY) + C2_DEVELOP_MAX, 500);
     put_u16(c1_rec(CITY) + C1_DEVELOP, 400);
     put_u16(c1_rec(CITY) + C1_POPULATION, 3724);
+    item_bn[0] = static_cast<uint16_t>(g(0) + 1);
 }
 
 std::string gen(int k, const std::string& rest) {
@@ -160,6 +161,16 @@ TEST_F(SetSlot, ConditionsAndValuesGiveTheirDiffLines) {
          {"number=" + std::to_string(CITY + 1)},
          {"population=max"},
          [] { return city("population: 372400 -> 3000000"); },
+         0},
+        {"an item given to nobody, as diff writes it",
+         Kind::items,
+         {"number=1"},
+         {"owner="},
+         [] {
+             std::string head = tio::record_head(Kind::items, 0);
+             return head + " owner: " + std::to_string(g(0) + 1) + " -> nobody\n" + head +
+                    " owner_name: " + tio::record_label(Kind::generals, g(0)) + " -> nobody\n";
+         },
          0},
         {"no record meets the conditions",
          Kind::generals,

@@ -435,15 +435,51 @@ TEST_F(Hostile, MemoryIsBoundedWhateverTheSavesSize) {
     EXPECT_LT(growth, MEMORY_BOUND_KIB);
 }
 
-// The command line after a store put back: it goes on (no crash with no front end), and the
-// line goes to standard error, not into the export on standard output.
-TEST_F(Hostile, CommandLineAfterAStorePutBackGoesOn) {
-    for (const char* command : {"export", "diff"}) {
-        SCOPED_TRACE(command);
+// The command line after a store cut short: a command that stores puts it back and goes on
+// (no crash with no front end), its line on standard error, not in what it prints; a command
+// that only reads leaves the journal and the save as they are and ends with its status.
+TEST_F(Hostile, CommandLineAfterAStoreCutShort) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // after the folder
+        int status;
+        const char* said;
+        bool put_back;
+    };
+    const Case cases[] = {
+        {"export reads",
+         {"export", "--slot", "0", "--table", "rulers"},
+         11,
+         "SAVEDATA.ZV: a store was interrupted or is running; SAVEDATA.ZV.journal is left for "
+         "the editor to put back; nothing was read\n",
+         false},
+        {"diff reads",
+         {"diff", "DIR"},
+         11,
+         "SAVEDATA.ZV: a store was interrupted or is running; SAVEDATA.ZV.journal is left for "
+         "the editor to put back; nothing was read\n",
+         false},
+        {"set stores",
+         {"set", "--slot", "0", "generals", "war=5", "--dry-run"},
+         0,
+         "zvedit: SAVEDATA.ZV: the last store was interrupted; the save is as it was before it\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Folder f;
         CutStore cut = cut_store(f);
         ASSERT_FALSE(cut.journal.empty());
+        const std::vector<uint8_t> torn = f.now();
         const std::string out = f.dir().file("out.txt"), err = f.dir().file("err.txt");
+        const std::string dir = f.dir().path();
+        std::vector<std::string> args = {"zvedit", c.args[0], dir};
+        for (size_t i = 1; i < c.args.size(); ++i)
+            args.push_back(c.args[i] == "DIR" ? dir : c.args[i]);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
         std::fflush(nullptr);
         pid_t child = fork();
         if (child == 0) {
@@ -451,26 +487,20 @@ TEST_F(Hostile, CommandLineAfterAStorePutBackGoesOn) {
             int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(o, 1);
             dup2(e, 2);
-            const std::string dir = f.dir().path();
-            if (std::string(command) == "export")
-                execl(ZV_BINARY, "zvedit", "export", dir.c_str(), "--slot", "0", "--table",
-                      "rulers", nullptr);
-            else
-                execl(ZV_BINARY, "zvedit", "diff", dir.c_str(), dir.c_str(), nullptr);
+            execv(ZV_BINARY, argv.data());
             _exit(127);
         }
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
         std::vector<uint8_t> said = zvtest::read_file(err);
-        EXPECT_EQ(std::string(said.begin(), said.end()),
-                  "zvedit: SAVEDATA.ZV: the last store was interrupted; the save is as it was "
-                  "before it\n");
+        EXPECT_EQ(std::string(said.begin(), said.end()), c.said);
         std::vector<uint8_t> printed = zvtest::read_file(out);
         EXPECT_EQ(std::string(printed.begin(), printed.end()).find("interrupted"),
                   std::string::npos);
-        EXPECT_EQ(f.now(), f.before());
+        EXPECT_EQ(f.now(), c.put_back ? f.before() : torn);
+        EXPECT_EQ(fs::exists(f.journal()), !c.put_back);
     }
 }
 
@@ -532,6 +562,101 @@ TEST_F(Hostile, AStoreHoldsReadersOffWhileItWrites) {
         EXPECT_EQ(free_at_write, std::vector<bool>(free_at_write.size(), false));
         EXPECT_FALSE(free_at_write.empty());
         EXPECT_TRUE(read_lock_free(f.holder()));
+        close_save();
+    }
+}
+
+// After a store into an image whose put-back failed too, the slot menu reads the summaries of
+// the torn image; the slot read again after the put-back goes through shows the save as it
+// was, not a chunk of the torn one kept by the stream.
+TEST_F(Hostile, SlotReadAfterAFailedPutBackIsNotTakenFromTheTornImage) {
+    Folder f(true);
+    open_edited(f);
+    const std::vector<uint8_t> edited = zvtest::tables_image();
+    zvtest::SeamPlan plan = zvtest::strike_at(zvtest::FIRST_STORE_WRITE_IN_PLACE, Strike::error);
+    zvtest::install_seam(plan);
+    store_calls.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+        static int writes = 0; // the first write in place goes through, the next fail
+        if (zvtest::seam().calls + 1 < zvtest::FIRST_STORE_WRITE_IN_PLACE)
+            return zvtest::seam_pwrite(fd, b, n, at);
+        return ++writes == 1 ? REAL_STORE_CALLS.pwrite(fd, b, n, at)
+                             : (zvtest::seam().calls++, errno = EIO, -1);
+    };
+    EXPECT_FALSE(write_save(SLOT));
+    EXPECT_EQ(store_failure, StoreFailure::rollback_failed);
+    zvtest::remove_seam();
+    // The slot menu reads each summary through the stream.
+    uint8_t summary[SUMMARY_SIZE];
+    ASSERT_EQ(std::fseek(save, FILE_HEAD_SIZE + SLOT * SLOT_SIZE, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(summary, sizeof summary, 1, save), 1u);
+    ASSERT_TRUE(read_data(SLOT));
+    zvtest::invert_tables();
+    EXPECT_EQ(zvtest::tables_image(), edited) << "the slot as it was, edited again";
+    EXPECT_EQ(f.now(), f.before());
+    close_save();
+}
+
+// A write in place cut short and then going on: the rest lands right after what was written.
+TEST_F(Hostile, ShortWriteThenTheRestGoesToTheRightPlace) {
+    for (bool image : {false, true}) {
+        SCOPED_TRACE(image ? "image" : "plain");
+        Folder f(image);
+        store_backup = false;
+        open_edited(f);
+        zvtest::install_seam();
+        store_calls.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+            return REAL_STORE_CALLS.pwrite(fd, b, n > 1 ? n / 2 + 1 : n, at); // always short
+        };
+        ASSERT_TRUE(write_save(SLOT));
+        EXPECT_EQ(f.now(), stored(f.before()));
+        close_save();
+    }
+}
+
+// A store whose sync in place fails is put back, and the put-back is synced before the journal
+// is removed: a power cut between would leave a torn save with no journal.
+TEST_F(Hostile, PutBackIsSyncedBeforeTheJournalIsRemoved) {
+    Folder f;
+    store_backup = false;
+    open_edited(f);
+    const std::string calls = zvtest::store_calls_for(1, false); // "uwss" "p" "s" "us"
+    zvtest::install_seam(
+        zvtest::strike_at(static_cast<int>(calls.rfind('s', calls.find('u', 1))) + 1));
+    EXPECT_FALSE(write_save(SLOT));
+    EXPECT_EQ(store_failure, StoreFailure::not_stored);
+    EXPECT_EQ(zvtest::seam().kinds, "uwssps"
+                                    "ps"
+                                    "us");
+    EXPECT_EQ(f.now(), f.before());
+    EXPECT_FALSE(fs::exists(f.journal()));
+    close_save();
+}
+
+// The backup is written beside the last session's and renamed over it: while it is written,
+// and when writing it fails, the old backup is whole.
+const std::vector<uint8_t> OLD_BACKUP = {'o', 'l', 'd'};
+std::string backup_watched;
+bool old_backup_whole = true;
+ssize_t backup_watching_write(int fd, const void* b, size_t n) {
+    if (zvtest::seam().kinds.find('r') == std::string::npos) // the backup's writes
+        old_backup_whole = old_backup_whole && zvtest::read_file(backup_watched) == OLD_BACKUP;
+    return zvtest::seam_write(fd, b, n);
+}
+
+TEST_F(Hostile, BackupIsWrittenBesideTheOldOneThenRenamed) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the backup's second write fails" : "stored");
+        Folder f;
+        zvtest::write_file(f.backup(), OLD_BACKUP);
+        open_edited(f);
+        zvtest::install_seam(fails ? zvtest::strike_at(3) : zvtest::SeamPlan{});
+        store_calls.write = backup_watching_write;
+        backup_watched = f.backup();
+        old_backup_whole = true;
+        EXPECT_EQ(write_save(SLOT), !fails);
+        EXPECT_TRUE(old_backup_whole);
+        EXPECT_EQ(zvtest::read_file(f.backup()), fails ? OLD_BACKUP : f.before());
+        EXPECT_FALSE(fs::exists(f.fresh_backup()));
         close_save();
     }
 }

@@ -537,17 +537,20 @@ TEST(Terminal, TooSmallShowsANoticeUntilResized) {
 }
 
 // Esc under the notice leaves as from the slot menu: status 0, the terminal given back, nothing
-// stored, whether the notice came at start or in the middle of an edit.
+// stored, whether the notice came at start or in the middle of an edit; so does Ctrl-C, as ever.
 TEST(Terminal, EscUnderTheNoticeLeaves) {
     struct Case {
         const char* what;
         int cols, rows;
         bool mid_edit; // shrunk after a value was changed on the city edit screen
+        const char* key;
+        int status;
     };
     const Case cases[] = {
-        {"80x24 at start", 80, 24, false},
-        {"79x25 at start", 79, 25, false},
-        {"80x24 in the middle of an edit", 80, 24, true},
+        {"80x24 at start", 80, 24, false, ESC, EXIT_NORMAL},
+        {"79x25 at start", 79, 25, false, ESC, EXIT_NORMAL},
+        {"80x24 in the middle of an edit", 80, 24, true, ESC, EXIT_NORMAL},
+        {"Ctrl-C, 80x24 in the middle of an edit", 80, 24, true, "\x03", EXIT_SIGNAL + SIGINT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -569,10 +572,10 @@ TEST(Terminal, EscUnderTheNoticeLeaves) {
         } else {
             ASSERT_TRUE(e.wait_for(NOTICE_END)) << e.output();
         }
-        e.send(ESC);
+        e.send(c.key);
         std::optional<int> st = e.wait_end();
-        ASSERT_TRUE(st.has_value()) << "Esc under the notice did not leave";
-        EXPECT_EQ(exit_code(*st), 0);
+        ASSERT_TRUE(st.has_value()) << "the key under the notice did not leave";
+        EXPECT_EQ(exit_code(*st), c.status);
         e.expect_given_back();
         EXPECT_TRUE(e.save_unchanged());
         EXPECT_EQ(e.after_restore().find(NOTICE_END), std::string::npos) << "left on the screen";

@@ -18,6 +18,12 @@ inline void put16(Bytes& b, size_t at, uint32_t v) {
 inline void put32(Bytes& b, size_t at, uint32_t v) {
     disk::put_le32(&b[at], v);
 }
+inline uint32_t get16(const Bytes& b, size_t at) {
+    return disk::le16(&b[at]);
+}
+inline uint32_t get32(const Bytes& b, size_t at) {
+    return disk::le32(&b[at]);
+}
 inline void put_fat12(Bytes& b, size_t fat_at, uint32_t n, uint32_t v) {
     disk::put_fat12(&b[fat_at], n, v);
 }

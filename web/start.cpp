@@ -2,10 +2,7 @@
 
 #include <cstdio>
 #include <emscripten.h>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "console/keys.h"
 #include "console/platform.h"
@@ -28,23 +25,13 @@ WebFrontend& page() {
     return p;
 }
 
-bool load_glyphs(const char* path, pix::Unifont& into, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = std::string("cannot open ") + path;
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    return pix::read_glyph_pack(bytes.data(), bytes.size(), into, error);
-}
-
 } // namespace
 
-void open_page(const char* glyph_pack) {
+void open_page() {
     std::string error;
     con::set_frontend(&page());
-    if (load_glyphs(glyph_pack, font(), &error)) return;
+    GlyphPackBytes pack = built_glyph_pack();
+    if (pix::read_glyph_pack(pack.data, pack.size, font(), &error)) return;
     page().write_stdout(("zvedit: " + error + "\n").c_str());
     end_page(EXIT_STARTUP_FAILURE);
 }
@@ -60,6 +47,10 @@ void run_in_page(void (*program)()) {
     page().end(EXIT_NORMAL);
 }
 
+const char* page_screen_text() {
+    return page().screen_text();
+}
+
 void tell_page_of_store() {
     zv_stored();
 }
@@ -69,4 +60,9 @@ void tell_page_of_store() {
 // The key value of a typed character, for the page's key handler (0: no such key).
 extern "C" EMSCRIPTEN_KEEPALIVE int zv_key_for_char(int ch) {
     return pc98_key_for_char(static_cast<uint8_t>(ch));
+}
+
+// The screen last shown as the terminal shows it, for the page's text mirror.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* zv_screen_text() {
+    return web::page_screen_text();
 }

@@ -9,7 +9,8 @@
 
 namespace win {
 
-int run_in_window(void (*program)(), const char* const* font_paths, size_t path_count, int scale) {
+int run_in_window(void (*program)(), const char* const* font_paths, size_t path_count, int scale,
+                  const std::string& title) {
     const char* path = pix::find_unifont(font_paths, path_count);
     if (path == nullptr) {
         std::printf("zvedit-window: GNU Unifont's Japanese build (unifont_jp.hex) is missing: "
@@ -23,6 +24,7 @@ int run_in_window(void (*program)(), const char* const* font_paths, size_t path_
         return EXIT_STARTUP_FAILURE;
     }
     static WindowFrontend window(font);
+    window.set_title(title);
     if (!window.open(scale, &error)) {
         std::printf("zvedit-window: cannot open a window: %s\n", error.c_str());
         return EXIT_STARTUP_FAILURE;

@@ -56,7 +56,17 @@ void put_pixel(Uint8* p, int bytes, Uint32 value) {
 } // namespace
 
 WindowFrontend::WindowFrontend(const pix::Unifont& font)
-    : font_(font), frame_(std::make_unique<pix::Frame>()), shown_(std::make_unique<con::Screen>()) {
+    : font_(font), frame_(std::make_unique<pix::Frame>()), shown_(std::make_unique<con::Screen>()),
+      title_(TITLE) {}
+
+void WindowFrontend::set_title(const std::string& title) {
+    title_ = title;
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title_.c_str());
+    title_changed_ = false;
+}
+
+std::string WindowFrontend::shown_title() const {
+    return window_ != nullptr ? SDL_GetWindowTitle(window_) : "";
 }
 
 WindowFrontend::~WindowFrontend() {
@@ -75,7 +85,7 @@ bool WindowFrontend::open(int scale, std::string* error) {
         return false;
     }
     if (scale == AUTO_SCALE) scale = fitting_scale();
-    window_ = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                pix::DOTS_W * scale, pix::DOTS_H * scale, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         if (error) *error = SDL_GetError();
@@ -109,7 +119,7 @@ void WindowFrontend::present(const con::Screen& s) {
     have_screen_ = true;
     blinks_ = pix::screen_blinks(s);
     if (title_changed_) {
-        SDL_SetWindowTitle(window_, TITLE);
+        SDL_SetWindowTitle(window_, title_.c_str());
         title_changed_ = false;
     }
     redraw(blink_phase());

@@ -22,6 +22,11 @@ class WindowFrontend : public con::Frontend {
 
     // Open the window at an integer scale (AUTO_SCALE: the largest that fits the display).
     bool open(int scale, std::string* error);
+    // The window's title ("zvedit" until set), shown again after a screenshot's own.
+    void set_title(const std::string& title);
+    const std::string& title() const { return title_; }
+    // What the window's title bar shows now (a screenshot's line for a while).
+    std::string shown_title() const;
 
     void present(const con::Screen& s) override;
     std::optional<KeyEvent> read_key() override;
@@ -57,6 +62,7 @@ class WindowFrontend : public con::Frontend {
     bool blinks_ = false;
     SDL_Window* window_ = nullptr;
     bool sdl_started_ = false;
+    std::string title_;
     bool title_changed_ = false;
     int scale_ = 1;
     int origin_x_ = 0;

@@ -1,16 +1,22 @@
-// zvjisgen OUT.cpp: the JIS to Unicode table from iconv's CP932 and the PC-98's own codes, as
-// the C++ source of con::built_jis_table().
+// zvjisgen OUT.cpp: the JIS to Unicode table from iconv's CP932 and the PC-98's own codes, and
+// its sorted reverse, as the C++ source of con::built_jis_table() and con::built_reverse_table().
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "console/jis_table.h"
 
 namespace con {
 
-// The generator converts with iconv's table itself (the Shift-JIS code it links refers to one).
+// The generator converts with iconv's table itself (the Shift-JIS code it links refers to both).
 const JisTable& jis_table() {
     static const JisTable table = jis_table_from_iconv();
+    return table;
+}
+
+std::span<const JisReverse> built_reverse_table() {
+    static const std::vector<JisReverse> table = reverse_of(jis_table());
     return table;
 }
 
@@ -21,14 +27,13 @@ namespace {
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_FAILED = 1;
 constexpr int VALUES_A_LINE = 8;
+constexpr int PAIRS_A_LINE = 4;
 // A character CP932 surely holds: JIS 0x3021 is U+4E9C. Without it iconv has no CP932.
 constexpr int PROBE_ROW = 0x30 - con::JIS_FIRST;
 constexpr char32_t PROBE_CHAR = 0x4E9C;
 
 std::string table_source(const con::JisTable& table) {
-    std::string out = "// Written by zvjisgen from iconv's CP932 and the PC-98's own codes.\n"
-                      "#include \"console/jis_table.h\"\n\nnamespace con {\n\n"
-                      "const JisTable& built_jis_table() {\n"
+    std::string out = "const JisTable& built_jis_table() {\n"
                       "    static constexpr JisTable table = {\n";
     char value[16];
     for (size_t i = 0; i < table.size(); ++i) {
@@ -37,8 +42,21 @@ std::string table_source(const con::JisTable& table) {
         out += value;
         if (i % VALUES_A_LINE == VALUES_A_LINE - 1 || i + 1 == table.size()) out += "\n";
     }
-    out += "    };\n    return table;\n}\n\n} // namespace con\n";
-    return out;
+    return out + "    };\n    return table;\n}\n\n";
+}
+
+std::string reverse_source(const std::vector<con::JisReverse>& reverse) {
+    std::string out = "std::span<const JisReverse> built_reverse_table() {\n"
+                      "    static constexpr JisReverse table[] = {\n";
+    char pair[32];
+    for (size_t i = 0; i < reverse.size(); ++i) {
+        std::snprintf(pair, sizeof pair, "{0x%04X, 0x%04X},", static_cast<unsigned>(reverse[i].cp),
+                      static_cast<unsigned>(reverse[i].sjis));
+        out += i % PAIRS_A_LINE == 0 ? "        " : " ";
+        out += pair;
+        if (i % PAIRS_A_LINE == PAIRS_A_LINE - 1 || i + 1 == reverse.size()) out += "\n";
+    }
+    return out + "    };\n    return table;\n}\n\n";
 }
 
 } // namespace
@@ -53,7 +71,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zvjisgen: iconv cannot convert CP932\n");
         return EXIT_FAILED;
     }
-    std::string source = table_source(table);
+    std::string source = "// Written by zvjisgen from iconv's CP932 and the PC-98's own codes.\n"
+                         "#include \"console/jis_table.h\"\n\nnamespace con {\n\n" +
+                         table_source(table) + reverse_source(con::reverse_of(table)) +
+                         "} // namespace con\n";
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(source.data(), static_cast<std::streamsize>(source.size()));
     out.close();

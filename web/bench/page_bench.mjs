@@ -1,6 +1,7 @@
 // The page's benchmark in Debian's headless chromium: key press to presented frame for each
-// typical action of bench/ (the same sessions), page load, files to first frame, and the bytes
-// the page loads. node bench/page_bench.mjs [--json]
+// typical action of bench/ (the same sessions) with the CPU slowed down 1, 4 and 6 times (as
+// a cheap phone), page load, files to first frame, and the bytes the page loads.
+// node bench/page_bench.mjs [--json] [--rates 1,4,6]
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -18,7 +19,10 @@ const ACTIONS = [
     ["candidate scroll in the item editor", "0 4 Return Down*19", "Down*200"],
 ];
 const GOAL_MS = 16;
-const GOAL_BYTES = 1024 * 1024;
+const GOAL_RATE = 6; // the p95 goal holds at this CPU slow-down
+const GOAL_BYTES = 300 * 1000;
+const at = process.argv.indexOf("--rates");
+const RATES = at > 0 ? process.argv[at + 1].split(",").map(Number) : [1, 4, 6];
 
 function percentile(values, p) {
     const sorted = [...values].sort((x, y) => x - y);
@@ -34,8 +38,10 @@ async function typeKeys(page, script, frames) {
     return frames;
 }
 
-async function session(browser, url, demo) {
+async function session(browser, url, demo, rate) {
     const page = await browser.newPage();
+    const cdp = await page.target().createCDPSession();
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate });
     const loaded = [];
     page.on("requestfinished", r => loaded.push(r.url()));
     await page.goto(url, { waitUntil: "load" });
@@ -53,17 +59,18 @@ const demo = b.demoFolder();
 const rows = [];
 let start = null;
 try {
-    for (const [name, before, keys] of ACTIONS) {
-        const s = await session(browser, server.url, demo);
-        if (start === null) start = s;
-        const frames = await typeKeys(s.page, before, 1);
-        await s.page.evaluate(() => { window.zvPage.state.keyLatencies = []; });
-        await typeKeys(s.page, keys, frames);
-        const latencies = await s.page.evaluate(() => window.zvPage.state.keyLatencies);
-        rows.push({ name, keys: latencies.length, median: percentile(latencies, 50),
-            p95: percentile(latencies, 95), max: Math.max(...latencies) });
-        await s.page.close();
-    }
+    for (const rate of RATES)
+        for (const [name, before, keys] of ACTIONS) {
+            const s = await session(browser, server.url, demo, rate);
+            if (start === null) start = s;
+            const frames = await typeKeys(s.page, before, 1);
+            await s.page.evaluate(() => { window.zvPage.state.keyLatencies = []; });
+            await typeKeys(s.page, keys, frames);
+            const latencies = await s.page.evaluate(() => window.zvPage.state.keyLatencies);
+            rows.push({ name, rate, keys: latencies.length, median: percentile(latencies, 50),
+                p95: percentile(latencies, 95), max: Math.max(...latencies) });
+            await s.page.close();
+        }
 } finally {
     await browser.close();
     server.close();
@@ -85,15 +92,15 @@ if (json) {
     console.log(JSON.stringify({ rows, load_ms: start.load, first_frame_ms: start.first, sizes, raw, compressed }));
 } else {
     const ms = v => `${v.toFixed(1)} ms`;
-    console.log("| action | keys | median | p95 | max | p95 < 16 ms |");
-    console.log("|---|---:|---:|---:|---:|---|");
+    console.log("| action | CPU | keys | median | p95 | max | p95 < 16 ms |");
+    console.log("|---|---:|---:|---:|---:|---:|---|");
     for (const r of rows)
-        console.log(`| ${r.name} | ${r.keys} | ${ms(r.median)} | ${ms(r.p95)} | ${ms(r.max)} | ${r.p95 < GOAL_MS ? "ok" : "over"} |`);
+        console.log(`| ${r.name} | ${r.rate}x | ${r.keys} | ${ms(r.median)} | ${ms(r.p95)} | ${ms(r.max)} | ${r.p95 < GOAL_MS ? "ok" : "over"} |`);
     console.log(`\npage load (navigation to load event): ${ms(start.load)}`);
     console.log(`files given to first frame: ${ms(start.first)}`);
     console.log("\n| file | bytes | gzip -9 |\n|---|---:|---:|");
     for (const s of sizes) console.log(`| ${s.file} | ${s.bytes} | ${s.gzip} |`);
-    console.log(`| all | ${raw} | ${compressed} (${compressed < GOAL_BYTES ? "ok" : "over"}: goal < 1 MiB) |`);
+    console.log(`| all | ${raw} | ${compressed} (${compressed < GOAL_BYTES ? "ok" : "over"}: goal < 300 KB) |`);
 }
-const failed = rows.some(r => r.p95 >= GOAL_MS) || compressed >= GOAL_BYTES;
+const failed = rows.some(r => r.rate <= GOAL_RATE && r.p95 >= GOAL_MS) || compressed >= GOAL_BYTES;
 process.exitCode = failed ? 1 : 0;

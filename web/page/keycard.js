@@ -3,28 +3,51 @@
 "use strict";
 
 const ZvKeyCard = (() => {
-    // Each card: the text that marks its screen (none: the lists and edit screens), its rows.
+    // Each card: texts that mark its screen (any one; the first card that matches is shown), its
+    // rows. The store prompt comes first: it is printed over the data-kind menu.
+    const STEPS = [
+        ["\u2190 \u2192", "step the value down / up by 1"],
+        ["SHIFT + \u2190 \u2192", "by 10"],
+        ["CTRL + \u2190 \u2192", "by 100 (with SHIFT: 1000), on the larger fields"],
+        ["GRPH + \u2190 \u2192", "by 10000 (with SHIFT: 100000), on the larger fields"],
+    ];
     const CARDS = [
-        { id: "store", mark: "格納しますか", title: "The store prompt", rows: [
+        { id: "store", marks: ["格納しますか"], title: "The store prompt", rows: [
             ["y", "store the slot's changes into the save"],
             ["n", "drop them (the slot is read again next time)"],
         ] },
-        { id: "slot", mark: "変更するセーブデータの番号は", title: "The slot menu", rows: [
+        { id: "slot", marks: ["変更するセーブデータの番号は"], title: "The slot menu", rows: [
             ["0 - 9", "open that slot"],
             ["ESC", "end the editor"],
         ] },
-        { id: "kind", mark: "変更するデータの番号は", title: "The data-kind menu", rows: [
+        { id: "kind", marks: ["変更するデータの番号は"], title: "The data-kind menu", rows: [
             ["1", "cities"], ["2", "rulers"], ["3", "generals"], ["4", "item owners"],
             ["ESC", "leave the slot (the store prompt follows)"],
         ] },
-        { id: "records", mark: null, title: "A list or an edit screen", rows: [
+        { id: "owner", marks: ["新しい所有者"], title: "The item's new owner", rows: [
+            ["\u2191 \u2193", "move among the generals (and nobody, last)"],
+            ["Roll Up / Down", "next / previous page (Page Down / Page Up)"],
+            ["Return", "give the item to the one under the cursor"],
+            ["ESC", "leave it with its owner"],
+        ] },
+        { id: "list", marks: ["都市（カナ）", "名    前（", "ア イ テ ム"], title: "A list", rows: [
+            ["\u2191 \u2193", "move the cursor a row"],
+            ["Roll Up / Down", "next / previous page (Page Down / Page Up)"],
+            ["Return", "open the record under the cursor"],
+            ["ESC", "back to the data-kind menu"],
+        ] },
+        { id: "edit", marks: ["(ｶﾅ)"], title: "An edit screen", rows: [
+            ["\u2191 \u2193", "the previous / next field"],
+            ...STEPS,
+            ["\u2190 \u2192", "in a grid: move the cell cursor"],
+            ["Space", "in a grid: switch the cell on or off; on a mark: switch it"],
+            ["ESC", "close the screen (the changes stay until the store prompt)"],
+        ] },
+        { id: "records", marks: [], title: "A list or an edit screen", rows: [
             ["\u2191 \u2193", "move the cursor (a row, or a field)"],
             ["Roll Up / Down", "next / previous page (Page Down / Page Up)"],
             ["Return", "open the record under the cursor, or choose"],
-            ["\u2190 \u2192", "step a value down / up by 1"],
-            ["SHIFT + \u2190 \u2192", "by 10"],
-            ["CTRL + \u2190 \u2192", "by 100 (with SHIFT: 1000)"],
-            ["GRPH + \u2190 \u2192", "by 10000 (with SHIFT: 100000, the largest fields)"],
+            ...STEPS,
             ["Space", "switch the cell under the cursor on or off"],
             ["ESC", "close the screen, back a step"],
         ] },
@@ -37,7 +60,7 @@ const ZvKeyCard = (() => {
     const MODS = "SHIFT is Shift, CTRL is Ctrl (or Command), GRPH is Alt (Option).";
 
     function cardFor(text) {
-        return CARDS.find(c => c.mark !== null && text.includes(c.mark)) || CARDS[CARDS.length - 1];
+        return CARDS.find(c => c.marks.some(m => text.includes(m))) || CARDS[CARDS.length - 1];
     }
 
     function render(into, card) {

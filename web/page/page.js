@@ -1,4 +1,4 @@
-// The page: runs the editor on the files the player gives it (or the demo save), shows its
+// The page: runs the editor (through engine.js) on the files the player gives it (or the demo save), shows its
 // screen in the canvas, hands it the keys, writes each store back, and says when it ends.
 "use strict";
 
@@ -7,11 +7,9 @@
     const DOTS_H = 400;
     const BLINK_HALF_PERIOD_MS = 500; // blinking cells and the cursor: about 1 Hz, as the window
     const FOLDER = "/save";
-    const GLYPHS = "/glyphs.zvg";
     const NO_KEY = -1;
     const MODS_SHIFT = 16; // a key goes to the program as key | mods << 16
     const FILE_NAMES = ["SAVEDATA.ZV", "FONT.ZV"];
-    const SAVE_NAME = "SAVEDATA.ZV";
     const SLOTS = 10;
     const TABLES = ["", "cities", "rulers", "generals", "items"];
     // The terminal's answer to an image with several folders that hold the files, and the
@@ -31,8 +29,7 @@
     const latchButtons = [...document.querySelectorAll("#keyrow [data-latch]")];
     const touch = navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches;
 
-    const glyphPack = Uint8Array.from(atob(zvGlyphPack), c => c.charCodeAt(0));
-    const engine = window.ZvEngine || wholeFrameEngine();
+    const engine = ZvEngine;
     const painter = engine.painter(context);
 
     // What tests and the benchmark read: frames shown, the key wait, latencies, the end.
@@ -41,32 +38,14 @@
         keyLatencies: [], startedAt: null, firstFrameAt: null, writes: 0, layout: null, scale: 0,
     };
     // showPhase paints the frame in one blink phase until the next phase change (tests see both).
-    window.zvPage = { state, openHandles, openDemo, showPhase: phase => paint(phase) };
+    window.zvPage = { state, openHandles, openDemo, showPhase: phase => paint(phase),
+        module: () => session && session.module };
 
     // The editor's run on one set of files: its module, the files, keys not yet taken, the
     // resolver of its key wait, its frame, when the key being answered came.
     let session = null;
     let latched = 0;
     let lastEntries = null; // the files of the last run, as given, for "the same ones again"
-
-    // The program as zvedit.js alone gives it (before the engine script): whole frames.
-    function wholeFrameEngine() {
-        const whole = { x: 0, y: 0, w: DOTS_W, h: DOTS_H };
-        return {
-            startEditor: hooks => createZvedit({ ...hooks,
-                zvShowFrame: (visible, hidden) => hooks.zvShowFrame({ visible, hidden, dirty: whole,
-                    blink: hidden ? whole : null }) }),
-            painter: ctx => ({
-                paint(module, frame, phase) {
-                    const at = phase === "visible" ? frame.visible : frame.hidden;
-                    const dots = new Uint8ClampedArray(module.HEAPU8.buffer, at, DOTS_W * DOTS_H * 4);
-                    ctx.putImageData(new ImageData(dots, DOTS_W, DOTS_H), 0, 0);
-                },
-                reset() {},
-            }),
-            screenText: () => "",
-        };
-    }
 
     // The view: "start" (the first screen), "run" (the editor), "end" (it has ended).
     function setView(view) {
@@ -99,14 +78,11 @@
         return Math.floor(performance.now() / BLINK_HALF_PERIOD_MS) % 2 === 0 ? "visible" : "hidden";
     }
 
-    // The dots of a phase straight from the program's memory, where they stay until its next
-    // frame. A frame without blinking cells or cursor has the visible phase alone.
+    // The frame in a phase, put where it differs from what the canvas shows. A frame without
+    // blinking cells or cursor has the visible phase alone.
     function paint(phase = clockPhase()) {
         if (!session || !session.frame) return;
-        const f = session.frame;
-        const shown = f.hidden ? phase : "visible";
-        state.phase = shown;
-        painter.paint(session.module, f, shown);
+        state.phase = painter.paint(session.module, session.frame, phase);
     }
 
     function scheduleBlink() {
@@ -122,7 +98,7 @@
 
     function showFrame(frame) {
         session.frame = frame;
-        session.blinks = frame.hidden !== 0 && frame.hidden !== null;
+        session.blinks = frame.hidden !== 0;
         paint();
         scheduleBlink();
         state.frames += 1;
@@ -340,8 +316,9 @@
         }
         if (status !== 0) for (const p of messages.querySelectorAll("p.program")) p.classList.add("failed");
         $("end-text").textContent = status === 0
-            ? "You left the slot menu with ESC. Whatever you stored is in the files (or offered above to download)."
+            ? `You left the slot menu with ESC. Whatever you stored is in the ${s.demo ? "demo's files, offered to download" : "files (or offered to download)"}.`
             : "The editor could not open these files; the line above says why.";
+        $("open-again").textContent = s.demo ? "Open the demo save again" : "Open the same files again";
         $("end").hidden = false;
         s.writing.then(() => setView("end"));
         setView("end");
@@ -372,7 +349,7 @@
         document.title = demo ? "zvedit (demo save)" : "zvedit: a save editor for ZORVAN";
         setView("run");
         clearScreen();
-        const s = { entries, demo, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
+        const s = { entries, demo, path: options.path || null, keys: [], wake: null, blinks: false, blinkTimer: 0, keyAt: null,
             writing: Promise.resolve(), module: null, frame: null, offered: new Set(), removedTold: new Set() };
         session = s;
         try {
@@ -386,15 +363,15 @@
         const fs = s.module.FS;
         fs.mkdir(FOLDER);
         for (const entry of entries) fs.writeFile(`${FOLDER}/${entry.name}`, entry.bytes);
-        fs.writeFile(GLYPHS, glyphPack);
         // The program runs in the folder of the files, as the terminal program is run in
         // the player's folder; a disk image given alone is its PLACE, named as given.
         fs.chdir(FOLDER);
         const place = placeOf(entries);
         if (place.length > 0 && options.path) place.push(options.path);
-        $("tools").hidden = typeof engine.command !== "function";
+        $("tools").hidden = false;
+        $("tool-out").replaceChildren();
         canvas.focus();
-        s.module.callMain([GLYPHS, ...place]);
+        s.module.callMain(place);
     }
 
     // The files themselves, or one file that is neither of them: a disk image that holds them.
@@ -438,26 +415,70 @@
         out.append(pre);
     }
 
+    // The files as they are now: the program's copies (what it stored), not the ones it removed.
     function currentPlace() {
-        return session.entries.map(e => ({ name: e.name, bytes: programCopy(session.module.FS, e.name) || e.bytes }));
+        const fs = session.module.FS;
+        const place = session.entries.map(e => ({ name: e.name, bytes: programCopy(fs, e.name) }))
+            .filter(f => f.bytes !== null);
+        if (session.path) place.path = session.path; // the folder picked in an image
+        return place;
+    }
+
+    function toolSlot() {
+        return Number($("tool-slot").value);
     }
 
     async function exportSlot() {
-        const slot = Number($("export-slot").value);
+        const slot = toolSlot();
         const format = $("export-format").value;
-        const table = $("export-kind").value;
+        const table = $("export-table").value;
         const r = await engine.exportSlot(currentPlace(), { slot, format, table: table || undefined });
         if (r.status !== 0) return toolOut(r.err, "error");
-        const name = `slot${slot}${table ? `-${table}` : ""}.${format}`;
-        offerDownload(name, r.bytes, `Download ${name}${session.demo ? " (from the demo save)" : ""}`);
-        toolOut(`Slot ${slot} exported: ${name}, offered above to download.`);
+        const name = `slot${slot}${table ? `-${table}` : ""}${session.demo ? "-demo" : ""}.${format}`;
+        offerDownload(name, r.bytes, `Download ${name}, slot ${slot} exported${session.demo ? " from the demo save" : ""}`);
+        toolOut(`Slot ${slot} exported as ${name}: the link above downloads it.`);
+    }
+
+    // An import stores into the files, so it waits until the editor has ended: the editor holds
+    // the slot's tables and would store them over it.
+    async function importTable(file) {
+        const slot = toolSlot();
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const r = await engine.importFile(currentPlace(), { slot, name: file.name, bytes });
+        const text = [r.out, r.err].filter(t => t && t.trim() !== "").join("\n");
+        if (r.status !== 0) return toolOut(text, "error");
+        toolOut(text || "Nothing to store: the file holds the slot's values already.");
+        const fs = session.module.FS;
+        const given = new Set(session.entries.map(e => e.name));
+        for (const [name, now] of Object.entries(r.changed)) {
+            fs.writeFile(`${FOLDER}/${name}`, now);
+            if (!given.has(name) && !session.offered.has(name)) {
+                session.offered.add(name);
+                offerDownload(name, now, backupLabel(name, session.demo));
+            }
+        }
+        writeBack();
+    }
+
+    async function diffWith(files) {
+        const other = [];
+        for (const f of files) other.push({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) });
+        const slot = toolSlot();
+        const r = await engine.diff(currentPlace(), other, { slots: [slot] });
+        if (r.status > 1) return toolOut(r.err, "error");
+        toolOut(r.status === 0 ? `Slot ${slot} is the same in both saves.` : r.out);
+    }
+
+    function runTool(work) {
+        work().catch(e => toolOut(`The command could not be run: ${e.message}`, "error"));
     }
 
     function fillToolChoices() {
-        const slot = $("export-slot");
+        const slot = $("tool-slot");
         for (let i = 0; i < SLOTS; ++i) slot.add(new Option(String(i), String(i)));
-        const kind = $("export-kind");
-        for (const t of TABLES) kind.add(new Option(t || "every table", t));
+        const table = $("export-table");
+        for (const t of TABLES) table.add(new Option(t || "all four (JSON)", t));
+        table.value = "generals";
     }
 
     // Keys go to the editor from the screen, the page itself or the on-screen keys (where Return
@@ -526,7 +547,7 @@
     });
     $("open-demo").addEventListener("click", () => openDemo().catch(e => note(e.message, "error")));
     $("open-again").addEventListener("click", async () => {
-        if (lastEntries) start(await againEntries(), { demo: lastEntries.demo });
+        if (lastEntries) start(await againEntries(), { demo: lastEntries.demo, path: session.path });
     });
     $("open-other").addEventListener("click", () => {
         setView("start");
@@ -544,11 +565,23 @@
             }
         });
     }
-    if (typeof engine.exportSlot === "function") {
-        fillToolChoices();
-        $("export-go").addEventListener("click", () => exportSlot());
-    }
-    $("open-demo").hidden = typeof engine.demoFiles !== "function";
+    fillToolChoices();
+    $("export-go").addEventListener("click", () => runTool(exportSlot));
+    $("import-go").addEventListener("click", () => {
+        if (state.running) return toolOut("Leave the editor first (ESC in the slot menu): it would store its own copy of the slot over the import.", "error");
+        $("import-input").click();
+    });
+    $("import-input").addEventListener("change", () => {
+        const file = $("import-input").files[0];
+        $("import-input").value = "";
+        if (file) runTool(() => importTable(file));
+    });
+    $("diff-go").addEventListener("click", () => $("diff-input").click());
+    $("diff-input").addEventListener("change", () => {
+        const files = [...$("diff-input").files];
+        $("diff-input").value = "";
+        if (files.length > 0) runTool(() => diffWith(files));
+    });
 
     document.addEventListener("dragover", e => {
         e.preventDefault();
@@ -574,6 +607,10 @@
     fitCanvas();
     clearScreen();
     // Kept for offline use, where there is a service worker (not from file://).
-    if ("serviceWorker" in navigator && location.protocol.startsWith("http"))
-        navigator.serviceWorker.register("sw.js").catch(() => {});
+    // Registered once the page has loaded, so that its copies do not compete with the load.
+    if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+        const register = () => navigator.serviceWorker.register("sw.js").catch(() => {});
+        if (document.readyState === "complete") register();
+        else window.addEventListener("load", register, { once: true });
+    }
 })();

@@ -4,11 +4,12 @@
 "use strict";
 
 const CACHE = "zvedit-page";
-// The files the page loads; those a build may not have (the program's separate parts) are kept
-// when they are there.
-const NEEDED = ["./", "index.html", "style.css", "glyphs.js", "zvedit.js", "keys.js", "files.js",
-    "keycard.js", "fit.js", "page.js", "manifest.webmanifest", "icon.svg", "icon-192.png"];
-const OPTIONAL = ["engine.js", "zvedit.wasm", "zvedit-wasm.js", "icon-512.png", "UNIFONT-LICENSE.txt"];
+// The files the page loads, the command line's program among them (export, import and diff
+// offline too); the base64 copies of the programs are for file:// alone, where no worker runs.
+const NEEDED = ["./", "index.html", "style.css", "zvedit.js", "zvedit.wasm", "engine.js", "keys.js",
+    "files.js", "keycard.js", "fit.js", "page.js", "manifest.webmanifest", "icon.svg", "icon-192.png",
+    "zvcommands.js", "zvcommands.wasm"];
+const OPTIONAL = ["icon-512.png", "UNIFONT-LICENSE.txt"];
 
 self.addEventListener("install", event => {
     event.waitUntil((async () => {

@@ -41,7 +41,8 @@ const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/cs
     ".webmanifest": "application/manifest+json" };
 
 // The built page on 127.0.0.1, as any static host would serve it.
-export async function servePage() {
+// With `gzip`, compressed where the browser accepts it, as static hosts send files.
+export async function servePage({ gzip = false } = {}) {
     const server = http.createServer((req, res) => {
         const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
         const file = path.join(PAGE_DIR, path.normalize(name));
@@ -49,8 +50,14 @@ export async function servePage() {
             res.writeHead(404).end();
             return;
         }
-        res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" });
-        res.end(fs.readFileSync(file));
+        const headers = { "Content-Type": TYPES[path.extname(file)] || "application/octet-stream" };
+        let body = fs.readFileSync(file);
+        if (gzip && /\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
+            body = zlib.gzipSync(body);
+            headers["Content-Encoding"] = "gzip";
+        }
+        res.writeHead(200, headers);
+        res.end(body);
     });
     await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
     return { url: `http://127.0.0.1:${server.address().port}/index.html`, close: () => server.close(),

@@ -6,6 +6,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { pathToFileURL } from "node:url";
 import * as b from "./browser.mjs";
 
 // The windows the page must fit, with the least scale each must reach (the side panel, the
@@ -140,6 +141,12 @@ for (const kind of b.BROWSERS) {
                 const script = "0 3";
                 const reference = b.referenceRun(copyFolder(demo), `${script} Esc Esc`);
                 const { page, errors, touch } = await openPage(view);
+                const inView = sel => page.$$eval(sel, (l, w, h) => l.filter(e => e.offsetParent !== null).map(e => {
+                    const r = e.getBoundingClientRect();
+                    return { id: e.id, inside: r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h };
+                }), view.width, view.height);
+                for (const way of await inView("#start button"))
+                    assert.ok(way.inside, `${way.id} in view on the first screen`);
                 await b.giveFiles(page, demoPaths(demo));
                 await b.settle(page, 1);
                 await typeScript(page, script, 1);
@@ -151,6 +158,7 @@ for (const kind of b.BROWSERS) {
                     keys: document.getElementById("keyrow").offsetParent !== null,
                     keysRect: document.getElementById("keyrow").getBoundingClientRect().toJSON(),
                     card: document.getElementById("keycard").open,
+                    cardRect: document.getElementById("keycard").getBoundingClientRect().toJSON(),
                     rendering: getComputedStyle(document.getElementById("screen")).imageRendering }));
                 const { rect } = got;
                 assert.equal(got.scrolled, 0);
@@ -165,8 +173,18 @@ for (const kind of b.BROWSERS) {
                 if (touch)
                     assert.ok(got.keysRect.bottom <= got.view[1] && got.keysRect.right <= got.view[0], "the keys in view too");
                 assert.equal(got.card, view.layout === "beside", "the key card open beside the screen, one tap away else");
+                if (view.layout === "beside")
+                    assert.ok(got.cardRect.bottom <= got.view[1] && got.cardRect.right <= got.view[0], "the whole key card in view");
                 const shot = b.decodePng(Buffer.from(await page.screenshot()));
                 expectShotMatches(shot, rect, got.state.scale, reference.frames[2]);
+                // The end, its choices in view.
+                await page.focus("#screen");
+                await typeScript(page, "Esc Esc n", 3);
+                await b.pressKey(page, b.parseScript("Esc")[0]);
+                await page.waitForSelector("#end:not([hidden])");
+                const end = await inView("#end button");
+                assert.equal(end.length, 2);
+                for (const choice of end) assert.ok(choice.inside, `${choice.id} in view at the end`);
                 assert.deepEqual(errors, []);
                 await page.close();
             });
@@ -207,8 +225,11 @@ for (const kind of b.BROWSERS) {
             const label = await page.$eval("#screen", c => [document.activeElement === c, c.getAttribute("aria-label")]);
             assert.equal(label[0], true, "the screen has the focus, for typing");
             assert.match(label[1], /screen/);
-            const running = await tabStops(page, 2);
-            assert.deepEqual(running.map(s => s.id), ["keys-toggle", "Keys of this screen"]);
+            const running = (await tabStops(page, 9)).map(s => s.id);
+            assert.equal(running[0], "keys-toggle");
+            for (const id of ["tool-slot", "export-go", "export-table", "import-go", "diff-go", "Keys of this screen"])
+                assert.ok(running.includes(id), `${id} in ${running}`);
+            await page.focus("#keycard summary");
             // Pressing controls by keyboard: in Chromium (headless Firefox, its tab without the
             // system's focus, moves the focus with Tab but presses nothing with Return).
             if (kind.name !== "chromium") {
@@ -227,6 +248,181 @@ for (const kind of b.BROWSERS) {
             const reference = b.referenceRun(copyFolder(demo), "0 Esc Esc");
             const frame = await b.canvasFrame(page, "visible");
             assert.equal(b.firstDifference(frame.dots, reference.frames[1].visible), null);
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+
+        test("the demo save: marked as a demo, stored as the terminal stores the same demo", async () => {
+            const native = b.demoFolder();
+            const script = "0 3 Return S-Right Esc Esc Esc y";
+            const reference = b.referenceRun(native, script);
+            const { page, errors } = await openPage();
+            assert.match(await page.$eval("#open-demo", x => x.textContent), /demo save/);
+            await page.click("#open-demo");
+            await b.settle(page, 1);
+            let frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames[0].visible), null);
+            const marked = await page.evaluate(() => ({ badge: !document.getElementById("demo-badge").hidden,
+                badgeText: document.getElementById("demo-badge").textContent, title: document.title,
+                demo: window.zvPage.state.demo }));
+            assert.deepEqual(marked, { badge: true, badgeText: "DEMO SAVE", title: "zvedit (demo save)", demo: true });
+            await typeScript(page, script, 1);
+            frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames.at(-1).visible), null);
+            await page.waitForFunction(() => document.querySelectorAll("#stored a").length === 2);
+            const links = await page.$$eval("#stored a", l => l.map(a => [a.download, a.textContent]));
+            for (const [name, label] of links) {
+                assert.match(label, /demo/, `${name}'s link says it is the demo's`);
+                assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))),
+                    `the demo's ${name} holds the terminal program's bytes`);
+            }
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+        test("the demo from file://, its program from the script copy", { skip: !kind.cdp && "Firefox's file:// is left to Chromium" }, async () => {
+            const page = await browser.newPage();
+            const errors = [];
+            page.on("pageerror", e => errors.push(e.message));
+            await page.goto(pathToFileURL(path.join(b.PAGE_DIR, "index.html")).href, { waitUntil: "load" });
+            await page.click("#open-demo");
+            await b.settle(page, 1);
+            const reference = b.referenceRun(b.demoFolder(), "Esc");
+            const frame = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(frame.dots, reference.frames[0].visible), null);
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+        // The command line's own answers, run natively in a copy of the folder.
+        function zvedit(folder, args) {
+            const run = spawnSync(b.tool("zvedit"), args, { cwd: folder });
+            return { status: run.status, out: run.stdout, err: run.stderr.toString() };
+        }
+
+        async function chooseTool(page, input, files) {
+            const handle = await page.$(input);
+            await handle.uploadFile(...files);
+        }
+
+        async function toolText(page) {
+            await page.waitForFunction(() => document.querySelector("#tool-out pre") !== null);
+            return page.$eval("#tool-out pre", p => ({ text: p.textContent, error: p.classList.contains("error") }));
+        }
+
+        test("export, import and diff beside the screen, as the command line's", async () => {
+            const demo = b.demoFolder();
+            const native = copyFolder(demo);
+            const { page, errors } = await openPage();
+            await b.giveFiles(page, demoPaths(demo));
+            await b.settle(page, 1);
+            assert.equal(await page.$eval("#tools", t => !t.hidden && !document.getElementById("screen-box").contains(t)), true);
+            // Exports of slot 0: the generals as CSV, all four tables as JSON.
+            const EXPORTS = [
+                { table: "generals", format: "csv", name: "slot0-generals.csv", args: ["--table", "generals", "--format", "csv"] },
+                { table: "", format: "json", name: "slot0.json", args: ["--format", "json"] },
+            ];
+            for (const e of EXPORTS) {
+                await page.select("#tool-slot", "0");
+                await page.select("#export-table", e.table);
+                await page.select("#export-format", e.format);
+                await page.click("#export-go");
+                await page.waitForFunction(n => [...document.querySelectorAll("#stored a")].some(a => a.download === n), {}, e.name);
+                const out = path.join(b.scratchDir(), e.name);
+                assert.equal(zvedit(native, ["export", "--slot", "0", ...e.args, "-o", out]).status, 0);
+                const got = await b.linkBytes(page, e.name);
+                assert.ok(got.equals(fs.readFileSync(out)), `${e.name} as the command line writes it`);
+            }
+            // A changed value imported, and one the screens could not give refused: not while
+            // the editor runs, then as the command line answers.
+            const csv = (await b.linkBytes(page, "slot0-generals.csv")).toString("utf8");
+            const lines = csv.split("\n");
+            const fields = lines[1].split(",");
+            const WAR = lines[0].replace(/^\uFEFF/, "").split(",").indexOf("war");
+            const changed = path.join(b.scratchDir(), "generals.csv");
+            fs.writeFileSync(changed, [lines[0], [...fields.slice(0, WAR), "99", ...fields.slice(WAR + 1)].join(","), ...lines.slice(2)].join("\n"));
+            const refused = path.join(b.scratchDir(), "generals.csv");
+            fs.writeFileSync(refused, [lines[0], [...fields.slice(0, WAR), "101", ...fields.slice(WAR + 1)].join(","), ...lines.slice(2)].join("\n"));
+            await page.click("#import-go");
+            assert.equal((await toolText(page)).error, true, "no import while the editor runs");
+            await page.focus("#screen");
+            await b.pressKey(page, b.parseScript("Esc")[0]);
+            await page.waitForSelector("#end:not([hidden])");
+
+            const no = zvedit(copyFolder(native), ["import", "--slot", "0", refused]);
+            assert.notEqual(no.status, 0);
+            await chooseTool(page, "#import-input", [refused]);
+            await page.waitForFunction(() => /101/.test(document.querySelector("#tool-out pre")?.textContent || ""));
+            let shown = await toolText(page);
+            assert.equal(shown.error, true);
+            assert.equal(shown.text.trim(), no.err.trim().replaceAll(refused, "import/generals.csv"));
+            assert.equal(await page.$$eval("#stored a", l => l.filter(a => a.download.startsWith("SAVEDATA")).length), 0, "nothing stored");
+
+            const yes = zvedit(native, ["import", "--slot", "0", changed]);
+            assert.equal(yes.status, 0, yes.err);
+            await chooseTool(page, "#import-input", [changed]);
+            await page.waitForFunction(() => document.querySelectorAll("#stored a[download^='SAVEDATA']").length === 2);
+            shown = await toolText(page);
+            assert.equal(shown.error, false);
+            assert.equal(shown.text.trim(), yes.out.toString().trim());
+            for (const name of ["SAVEDATA.ZV", "SAVEDATA.ZV.bak"])
+                assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))), `${name} as the import stores it`);
+
+            // Compared with the demo as it was: the command line's diff lines.
+            const other = b.scratchDir();
+            fs.copyFileSync(path.join(demo, "SAVEDATA.ZV"), path.join(other, "SAVEDATA.ZV"));
+            const d = zvedit(path.dirname(native), ["diff", path.basename(native), path.relative(path.dirname(native), other), "--slot", "0"]);
+            assert.equal(d.status, 1);
+            await chooseTool(page, "#diff-input", [path.join(other, "SAVEDATA.ZV")]);
+            await page.waitForFunction(() => /99/.test(document.querySelector("#tool-out pre")?.textContent || ""));
+            shown = await toolText(page);
+            const strip = t => t.trim().split("\n").map(l => l.replace(/^[^:]*SAVEDATA\.ZV/, "SAVE"));
+            assert.deepEqual(strip(shown.text), strip(d.out.toString()));
+            assert.deepEqual(errors, []);
+            await page.close();
+        });
+
+
+        test("the screen's text mirrored off-screen, and the key card following the screen in view", async () => {
+            const { page, errors } = await openPage({ width: 390, height: 844, touch: true });
+            await page.click("#open-demo");
+            await b.settle(page, 1);
+            const STEPS = [
+                { keys: "", card: "slot", text: "変更するセーブデータの番号は？" },
+                { keys: "0", card: "kind", text: "3. 武将情報の変更" },
+                { keys: "3", card: "list", text: "ZORVAN　セーブデータエディター" },
+                { keys: "Return", card: "edit", text: "武力" },
+                { keys: "Esc Esc 1", card: "list", text: "都市" },
+                { keys: "Return", card: "edit", text: "太守" },
+                { keys: "Esc Esc 2", card: "list", text: "参  謀" },
+                { keys: "Return", card: "edit", text: "名前(ｶﾅ)" },
+                { keys: "Esc Esc 4", card: "list", text: "ア イ テ ム" },
+                { keys: "Return", card: "owner", text: "新しい所有者" },
+                { keys: "Esc Esc Esc", card: "store", text: "格納しますか？　（ｙ／ｎ）" },
+            ];
+            let frames = 1;
+            for (const step of STEPS) {
+                if (step.keys) frames = await typeScript(page, step.keys, frames);
+                const got = await page.evaluate(() => {
+                    const t = document.getElementById("screen-text");
+                    const r = t.getBoundingClientRect();
+                    return { text: t.textContent, lines: t.textContent.split("\n").length, width: r.width,
+                        card: document.getElementById("keycard-body").dataset.card,
+                        select: getComputedStyle(t).userSelect };
+                });
+                assert.ok(got.text.includes(step.text), `the mirrored text holds ${step.text}`);
+                assert.equal(got.lines, 25);
+                assert.ok(got.width <= 1, "off-screen");
+                assert.notEqual(got.select, "none");
+                assert.equal(got.card, step.card);
+            }
+            // On a phone the card is one tap away.
+            assert.equal(await page.$eval("#keycard", d => d.open), false);
+            await page.tap("#keycard summary");
+            assert.equal(await page.$eval("#keycard", d => d.open), true);
+            const rect = await page.$eval("#keycard-body", e => e.getBoundingClientRect().height);
+            assert.ok(rect > 100, "the card shows its keys and colours");
             assert.deepEqual(errors, []);
             await page.close();
         });
@@ -258,6 +454,20 @@ for (const kind of b.BROWSERS) {
             for (const name of ["game.img", "game.img.SAVEDATA.ZV.bak"])
                 assert.ok((await b.linkBytes(page, name)).equals(fs.readFileSync(path.join(native, name))),
                     `the download of ${name} holds the terminal program's bytes`);
+            // The same image again opens the folder picked, as it is now.
+            await page.click("#open-again");
+            await b.settle(page, 1);
+            const again = b.referenceRun(copyFolder(native), "Esc", ["game.img", "/COPY"]);
+            const first = await b.canvasFrame(page, "visible");
+            assert.equal(b.firstDifference(first.dots, again.frames[0].visible), null);
+            assert.equal(await page.$eval("#folders", f => f.hidden), true);
+            // An export of the folder picked, as `zvedit export IMAGE PATH` writes it.
+            await page.click("#export-go");
+            await page.waitForFunction(() => [...document.querySelectorAll("#stored a")].some(a => a.download.endsWith(".csv")));
+            const out = path.join(b.scratchDir(), "out.csv");
+            const run = spawnSync(b.tool("zvedit"), ["export", "game.img", "/COPY", "--slot", "0", "--table", "generals", "-o", out], { cwd: native });
+            assert.equal(run.status, 0, run.stderr.toString());
+            assert.ok((await b.linkBytes(page, "slot0-generals.csv")).equals(fs.readFileSync(out)));
             assert.deepEqual(errors, []);
             await page.close();
         });

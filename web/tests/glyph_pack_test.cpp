@@ -63,18 +63,31 @@ TEST(GlyphPack, DamagedPacksAreRefused) {
                        "4E9C:80014002200410080810042002400180F00F0FF0AAAA5555C003300C0C3003C0\n",
                        font);
     std::vector<uint8_t> good = pix::write_glyph_pack(font, {U'A', U'\u4E9C', U'B'});
-    ASSERT_EQ(good.size(), 8u + (3 + 16) + (3 + 32)); // B is not in the font: left out
+    // Two runs, as A and 4E9C differ in width; B is not in the font: left out.
+    constexpr size_t HEAD = 8 + 2, RUN = 5;
+    ASSERT_EQ(good.size(), HEAD + 2 * RUN + 16 + 32);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
         bool read;
     };
     std::vector<uint8_t> bad_width = good;
-    bad_width[8 + 2] = 12;
+    bad_width[HEAD + 4] = 12;
+    std::vector<uint8_t> too_long = good;
+    too_long.push_back(0);
+    // 4E9C's run moved to FFFF and made two long, with the bytes of a second glyph: past the
+    // last code point.
+    std::vector<uint8_t> past_the_plane = good;
+    past_the_plane[HEAD + RUN] = past_the_plane[HEAD + RUN + 1] = 0xFF;
+    past_the_plane[HEAD + RUN + 2] = 2;
+    past_the_plane.resize(good.size() + 32);
     const Case cases[] = {
         {"whole", good, true},
         {"cut within a glyph", std::vector<uint8_t>(good.begin(), good.end() - 1), false},
-        {"cut within a head", std::vector<uint8_t>(good.begin(), good.begin() + 8 + 19 + 2), false},
+        {"cut within the runs", std::vector<uint8_t>(good.begin(), good.begin() + HEAD + RUN + 2),
+         false},
+        {"bytes after the last glyph", too_long, false},
+        {"a run past the last code point", past_the_plane, false},
         {"magic only", std::vector<uint8_t>(good.begin(), good.begin() + 8), false},
         {"not a pack", std::vector<uint8_t>(good.begin() + 1, good.end()), false},
         {"empty", {}, false},

@@ -25,7 +25,7 @@ async function visitOnce(server) {
     return { page, errors };
 }
 
-test("after one visit the page loads and stores with the network off", async () => {
+test("after one visit the page loads with the network off: the demo opened and stored, a slot exported", async () => {
     const server = await b.servePage();
     const { page, errors } = await visitOnce(server);
     server.close();
@@ -36,12 +36,11 @@ test("after one visit the page loads and stores with the network off", async () 
     await page.reload({ waitUntil: "load" });
     assert.equal(await page.evaluate(() => typeof window.zvPage), "object", "the page's script ran offline");
 
-    const demo = b.demoFolder();
-    const native = b.scratchDir();
-    fs.cpSync(demo, native, { recursive: true });
+    // The demo, stored, and a slot exported by the command line's program, all offline.
+    const native = b.demoFolder();
     const script = "0 3 Return S-Right Esc Esc Esc y";
     const reference = b.referenceRun(native, script);
-    await b.giveFiles(page, ["SAVEDATA.ZV", "FONT.ZV"].map(n => path.join(demo, n)));
+    await page.click("#open-demo");
     await b.settle(page, 1);
     let frames = 1;
     for (const k of b.parseScript(script)) {
@@ -52,6 +51,8 @@ test("after one visit the page loads and stores with the network off", async () 
     assert.equal(b.firstDifference(shown.dots, reference.frames[frames - 1].visible), null);
     await page.waitForFunction(() => window.zvPage.state.writes === 1);
     assert.ok((await b.linkBytes(page, "SAVEDATA.ZV")).equals(fs.readFileSync(path.join(native, "SAVEDATA.ZV"))));
+    await page.click("#export-go");
+    await page.waitForFunction(() => [...document.querySelectorAll("#stored a")].some(a => a.download.endsWith(".csv")));
     const origin = new URL(server.url).origin;
     assert.deepEqual(requests.filter(u => !u.startsWith(origin) && !u.startsWith("blob:") && !u.startsWith("data:")), [],
         "nothing but the page's own files is asked for");

@@ -233,6 +233,40 @@ for (const c of IN_PLACE) {
     });
 }
 
+// Two stores in one session: each written into the picked file, the second from what the first
+// left, with only its own changed bytes.
+test("write back in place: a second store of the session is written too", async () => {
+    const demo = b.demoFolder();
+    const FIRST = "0 3 Return S-Right Esc Esc Esc y";
+    const SECOND = "0 3 Return Right Right Esc Esc Esc y";
+    const afterFirst = copyFolder(demo);
+    b.referenceRun(afterFirst, FIRST);
+    const native = copyFolder(demo);
+    const reference = b.referenceRun(native, `${FIRST} ${SECOND} Esc`);
+    assert.equal(reference.status, 0, reference.stdout);
+    const { page, errors } = await openPage();
+    const before = fs.readFileSync(path.join(demo, "SAVEDATA.ZV"));
+    await openPrivateFiles(page, { "SAVEDATA.ZV": before.toString("base64"),
+        "FONT.ZV": fs.readFileSync(path.join(demo, "FONT.ZV")).toString("base64") });
+    let frames = 1;
+    await b.settle(page, frames);
+    for (const k of b.parseScript(`${FIRST} ${SECOND}`)) {
+        await b.pressKey(page, k);
+        await b.settle(page, ++frames);
+    }
+    await page.waitForFunction(() => window.zvPage.state.writes === 2);
+    await page.evaluate(() => new Promise(r => setTimeout(r, 200)));
+    const first = fs.readFileSync(path.join(afterFirst, "SAVEDATA.ZV"));
+    const expected = fs.readFileSync(path.join(native, "SAVEDATA.ZV"));
+    assert.ok(!first.equals(expected) && !first.equals(before), "each store changes the save");
+    assert.ok((await readPrivateFile(page, "SAVEDATA.ZV")).equals(expected), "the file holds both stores");
+    const differing = (x, y) => x.reduce((n, v, i) => n + (v !== y[i] ? 1 : 0), 0);
+    const written = await page.evaluate(() => window.zvWrites.reduce((n, w) => n + w.size, 0));
+    assert.equal(written, differing(before, first) + differing(first, expected), "only each store's changed bytes");
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 // Files the program refuses at start: the page shows the terminal program's line for them,
 // offers nothing to download and writes nothing.
 const REFUSED = [
@@ -254,8 +288,10 @@ for (const c of REFUSED) {
         const native = copyFolder(folder);
         const reference = b.referenceRun(native, "Esc");
         assert.equal(reference.status, 1);
-        const lines = reference.lines;
-        assert.equal(lines.length, 1, reference.stdout);
+        // The terminal's own line; the advice in plain words after it speaks of folders and
+        // commands, which the page tells in its own words.
+        const lines = reference.lines.slice(0, 1);
+        assert.ok(reference.lines.length <= 2, reference.stdout);
 
         const { page, errors } = await openPage();
         await b.giveFiles(page, fs.readdirSync(folder).map(n => path.join(folder, n)));

@@ -135,7 +135,7 @@ TEST(WindowStart, WithoutAUsableFontItSaysSoInOneLineAndFails) {
     for (const Case& c : cases) {
         const char* const paths[] = {c.path.c_str()};
         testing::internal::CaptureStdout();
-        int status = win::run_in_window(zv_main, paths, 1, win::AUTO_SCALE);
+        int status = win::run_in_window(zv_main, paths, 1, win::AUTO_SCALE, "zvedit");
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status, EXIT_STARTUP_FAILURE) << c.path;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;

@@ -20,6 +20,13 @@ struct UseWindow {
     ~UseWindow() { con::set_frontend(nullptr); }
 };
 
+// A scratch folder as the file folder (where F12 writes) for one test.
+struct ScratchFolder {
+    zvtest::ScratchDir dir;
+    ScratchFolder() { set_file_folder(dir.path().c_str()); }
+    ~ScratchFolder() { set_file_folder("."); }
+};
+
 } // namespace
 
 TEST(WindowKeys, ModifiersHeldWithRightReachThePc98ShiftStateRead) {
@@ -80,8 +87,7 @@ TEST(WindowKeys, EachModifierCombinationWithRightStepsInputIntByItsRow) {
 }
 
 TEST(WindowKeys, TypedKeysComeOnceWithTheirModifiersAndF12IsKeptForScreenshots) {
-    zvtest::ScratchDir dir;
-    set_file_folder(dir.path().c_str());
+    ScratchFolder folder;
     TestWindow w;
     ASSERT_TRUE(w.opened);
     UseWindow use(w);
@@ -100,8 +106,50 @@ TEST(WindowKeys, TypedKeysComeOnceWithTheirModifiersAndF12IsKeptForScreenshots) 
         EXPECT_EQ(pc98key(PC98KEY_READ), r.key);
         EXPECT_EQ(pc98key(PC98KEY_SHIFT_STATE), r.mods) << std::hex << r.key;
     }
-    EXPECT_TRUE(std::filesystem::exists(dir.file("zvedit-1.png")));
-    set_file_folder(".");
+    EXPECT_TRUE(std::filesystem::exists(folder.dir.file("zvedit-1.png")));
+}
+
+// The title the program gives (the place it has open) is the window's, and comes back after a
+// screenshot's line at the next frame.
+TEST(WindowTitle, NamesThePlaceAndComesBackAfterAScreenshot) {
+    ScratchFolder folder;
+    TestWindow w;
+    ASSERT_TRUE(w.opened);
+    UseWindow use(w);
+    fresh_screen();
+    EXPECT_EQ(w.shown_title(), "zvedit");
+    const std::string title = "zvedit - game.hdi: partition 1: /GAMES/ZORVAN";
+    w.set_title(title);
+    EXPECT_EQ(w.shown_title(), title);
+    push_key(SDLK_F12);
+    push_key(SDLK_ESCAPE);
+    EXPECT_EQ(pc98key(PC98KEY_READ), KEY_ESC);
+    EXPECT_EQ(w.shown_title(), "zvedit - saved " + folder.dir.file("zvedit-1.png"));
+    w.present(con::screen());
+    EXPECT_EQ(w.shown_title(), title);
+}
+
+// zvedit-window --help: what zvedit's help tells, in the window's words, and nothing of the
+// terminal's.
+TEST(WindowHelp, TellsTheKeysF12ClosingAndTheStatuses) {
+    zvtest::ScratchDir dir;
+    const std::string out = dir.file("out");
+    ASSERT_EQ(std::system((std::string(ZV_WINDOW_BINARY) + " --help >" + out + " 2>&1").c_str()),
+              0);
+    std::vector<uint8_t> bytes = zvtest::read_file(out);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("Usage: zvedit-window [--no-backup] [PLACE [PATH-IN-IMAGE]]\n", 0), 0u)
+        << text;
+    for (const char* told :
+         {"PATH-IN-IMAGE", "--version", "Keys: Up and Down move the cursor", "Esc leaves the",
+          "F12 saves it as zvedit-1.png",
+          "closing the window ends the editor at once without\nstoring the open slot.",
+          "4 when the window was closed", "0 after leaving the slot menu with Esc",
+          "its title names the editor and the place it has open", "unifont",
+          "on a terminal as `zvedit`"})
+        EXPECT_NE(text.find(told), std::string::npos) << told;
+    for (const char* not_told : {"80 x 25", "keyboard input ended", "`zvedit-window` beside"})
+        EXPECT_EQ(text.find(not_told), std::string::npos) << not_told;
 }
 
 TEST(WindowDrawing, ExposeRedrawsTheLastScreen) {
