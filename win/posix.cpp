@@ -81,7 +81,6 @@ DWORD transfer_length(size_t size) {
 }
 
 void refresh_cookie_streams();
-void reap_closed_streams();
 
 void add_identity(HANDLE h, struct zv_stat* st) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -206,7 +205,6 @@ int lock_range(int fd, bool exclusive, bool wait, DWORD low, DWORD high, OVERLAP
 // flock's lock is one byte far beyond any file's end, so it never keeps a reader or writer of the
 // file's bytes out, only another flock; the byte-range locks of fcntl cover the bytes they name.
 int flock(int fd, int operation) {
-    reap_closed_streams(); // a stream the program has closed gives its holder's lock back first
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(FLOCK_BYTE);
     at.OffsetHigh = static_cast<DWORD>(FLOCK_BYTE >> 32);
@@ -243,9 +241,8 @@ namespace {
 
 // A stream of fopencookie: the C library of Windows has no stream of the program's own, so the
 // stream is a temporary file holding what the cookie reads, read again whenever this process
-// writes a file (a store changes what the cookie reads). The program closes it with fclose,
-// which the cookie never hears of: a stream whose temporary file is gone (it is removed when its
-// last handle closes) has its cookie closed at the next lock, stream or write.
+// writes a file (a store changes what the cookie reads). The programs are linked with
+// --wrap=fclose, so that closing the stream closes its cookie, as glibc's does.
 struct CookieStream {
     void* cookie;
     cookie_io_functions_t io;
@@ -259,23 +256,6 @@ std::vector<CookieStream>& cookie_streams() {
 }
 
 bool refreshing = false;
-
-bool closed(const CookieStream& s) {
-    return GetFileAttributesW(s.path.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
-void reap_closed_streams() {
-    std::vector<CookieStream>& streams = cookie_streams();
-    for (size_t i = 0; i < streams.size();) {
-        if (!closed(streams[i])) {
-            ++i;
-            continue;
-        }
-        CookieStream gone = streams[i];
-        streams.erase(streams.begin() + static_cast<long>(i));
-        if (gone.io.close != nullptr) gone.io.close(gone.cookie);
-    }
-}
 
 // Copy everything the cookie reads into the mirror, leaving the mirror's position as it was.
 bool fill_mirror(CookieStream& s) {
@@ -298,7 +278,6 @@ bool fill_mirror(CookieStream& s) {
 void refresh_cookie_streams() {
     if (refreshing) return;
     refreshing = true;
-    reap_closed_streams();
     for (CookieStream& s : cookie_streams())
         fill_mirror(s);
     refreshing = false;
@@ -331,7 +310,6 @@ FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t io) {
     if (std::strchr(mode, 'w') != nullptr || std::strchr(mode, '+') != nullptr ||
         io.read == nullptr)
         return fail_with(EINVAL), nullptr;
-    reap_closed_streams();
     CookieStream s{cookie, io, nullptr, {}};
     s.mirror = temporary_stream(&s.path);
     if (s.mirror == nullptr) return fail_with(EIO), nullptr;
@@ -341,6 +319,22 @@ FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t io) {
     }
     cookie_streams().push_back(s);
     return s.mirror;
+}
+
+extern "C" int __real_fclose(FILE* f);
+
+// fclose, for every stream of the program: a stream of fopencookie closes its cookie too.
+extern "C" int __wrap_fclose(FILE* f) {
+    std::vector<CookieStream>& streams = cookie_streams();
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].mirror != f) continue;
+        CookieStream closing = streams[i];
+        streams.erase(streams.begin() + static_cast<long>(i));
+        int status = __real_fclose(f);
+        int cookie_status = closing.io.close != nullptr ? closing.io.close(closing.cookie) : 0;
+        return status != 0 ? status : cookie_status;
+    }
+    return __real_fclose(f);
 }
 
 FILE* fmemopen(void* bytes, size_t size, const char* mode) {
