@@ -46,8 +46,9 @@ FileLook look_at(const char* name, bool for_writing) {
     return opened(name, "rb+", FileState::read_only);
 }
 
-const char* const RUN_THERE = "Run zvedit in the folder that holds SAVEDATA.ZV and FONT.ZV, or "
-                              "name that folder or the disk image that holds them: zvedit PLACE.";
+constexpr const char* RUN_THERE =
+    "Run zvedit in the folder that holds SAVEDATA.ZV and FONT.ZV, or "
+    "name that folder or the disk image that holds them: zvedit PLACE.";
 
 // What is said of a file in each state, and what to do about it.
 struct StateWords {

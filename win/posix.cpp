@@ -230,6 +230,8 @@ int fcntl(int fd, int command, ...) {
             result = UnlockFileEx(handle_of(fd), 0, low, high, &at) ? 0 : fail_with(EINVAL);
         else
             result = lock_range(fd, l->l_type == F_WRLCK, command == F_OFD_SETLKW, low, high, &at);
+    } else if (command == F_DUPFD_CLOEXEC) {
+        result = _dup(fd); // the same file object, so its locks too
     } else if (command != F_GETFL && command != F_SETFL) {
         result = fail_with(EINVAL);
     }

@@ -44,7 +44,7 @@ ssize_t readlink(const char* path, char* buf, size_t size);
 // F_OFD_ locks are), both as LockFileEx locks, which Windows keeps per handle.
 constexpr int LOCK_SH = 1, LOCK_EX = 2, LOCK_NB = 4, LOCK_UN = 8;
 int flock(int fd, int operation);
-constexpr int F_GETFL = 3, F_SETFL = 4, F_OFD_SETLK = 37, F_OFD_SETLKW = 38;
+constexpr int F_DUPFD_CLOEXEC = 1030, F_GETFL = 3, F_SETFL = 4, F_OFD_SETLK = 37, F_OFD_SETLKW = 38;
 constexpr short F_RDLCK = 0, F_WRLCK = 1, F_UNLCK = 2;
 struct flock {
     short l_type;
