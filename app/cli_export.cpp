@@ -25,7 +25,6 @@ using tio::Kind;
 
 constexpr int JSON_INDENT = 2;
 constexpr const char* FONT_FILE_NAME = "FONT.ZV";
-constexpr const char* BACKUP_NEW_SUFFIX = ".new"; // the backup as the store writes it first
 
 std::string csv_table(Kind kind) {
     std::string out;
@@ -107,13 +106,6 @@ bool same_place(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// The files a store writes: the save or the image that holds it, its journal, the backup and
-// the backup being written.
-std::vector<std::string> store_files() {
-    const SaveMedium& m = save_medium();
-    return {m.holder_path, journal_path(m), m.backup_path, m.backup_path + BACKUP_NEW_SUFFIX};
-}
-
 // An output over the save or the font (under any name, or under their names in any folder,
 // as DOS would match them), over the disk image they are in, or over the journal or the
 // backup of the store would destroy what it was exported from or what puts it back.
@@ -122,9 +114,8 @@ bool names_game_file(const std::string& path, const Place& place) {
     for (const char* name : {static_cast<const char*>(save_file), FONT_FILE_NAME})
         if (strcasecmp(base.c_str(), name) == 0 || (!place.in_image && same_file(path, name)))
             return true;
-    for (const std::string& file : store_files())
-        if (same_place(path, file)) return true;
-    return false;
+    const SaveMedium& m = save_medium();
+    return same_place(path, m.holder_path) || is_store_file(m, path);
 }
 
 bool write_output(const std::string& path, const std::string& bytes, Failure* f) {

@@ -114,6 +114,7 @@ Session::Session() {
 Session::~Session() {
     close_save();
     free_tables();
+    use_place(Place{}); // the place's image, kept open for its stores, is closed with it
 }
 
 bool Session::open(const PlaceArg& where, Failure* f, OpenMode mode) {

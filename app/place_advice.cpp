@@ -28,53 +28,63 @@ struct FileLook {
     int error = 0; // errno of the open that failed
 };
 
+// The file opened as `mode` and closed again; `failing` with errno when it cannot be.
+FileLook opened(const char* name, const char* mode, FileState failing) {
+    FILE* f = dos_fopen(name, mode);
+    if (f == nullptr) return {failing, errno};
+    std::fclose(f);
+    return {};
+}
+
 FileLook look_at(const char* name, bool for_writing) {
     struct stat st {};
     if (!dos_stat(name, &st)) return {FileState::missing, 0};
     if (S_ISDIR(st.st_mode)) return {FileState::folder, 0};
     if (!S_ISREG(st.st_mode)) return {FileState::not_plain, 0};
-    for (const char* mode : {"rb", "rb+"}) {
-        if (mode[2] == '+' && !for_writing) break;
-        FILE* f = dos_fopen(name, mode);
-        if (f == nullptr)
-            return {mode[2] == '+' ? FileState::read_only : FileState::unreadable, errno};
-        std::fclose(f);
-    }
-    return {FileState::usable, 0};
+    FileLook read = opened(name, "rb", FileState::unreadable);
+    if (read.state != FileState::usable || !for_writing) return read;
+    return opened(name, "rb+", FileState::read_only);
+}
+
+constexpr const char* RUN_THERE =
+    "Run zvedit in the folder that holds SAVEDATA.ZV and FONT.ZV, or "
+    "name that folder or the disk image that holds them: zvedit PLACE.";
+
+// What is said of a file in each state, and what to do about it.
+struct StateWords {
+    FileState state;
+    const char* words;
+    bool with_error; // the system's reason follows the words
+    const char* remedy;
+};
+
+constexpr StateWords STATE_WORDS[] = {
+    {FileState::missing, "is missing", false, RUN_THERE},
+    {FileState::folder, "is a folder, not a file", false, RUN_THERE},
+    {FileState::not_plain, "is not a plain file", false, RUN_THERE},
+    {FileState::unreadable, "cannot be read", true,
+     "Make it readable to you (chmod u+r), or run zvedit as the files' owner."},
+    {FileState::read_only, "is read-only", true,
+     "Make it writable (chmod u+w), or copy both files to a folder you can write to and run "
+     "zvedit there."},
+    {FileState::usable, "could not be opened at start-up", false, RUN_THERE},
+};
+
+const StateWords& words_for(FileState state) {
+    for (const StateWords& w : STATE_WORDS)
+        if (w.state == state) return w;
+    return STATE_WORDS[0];
 }
 
 std::string with_error(const char* what, int error) {
     return std::string(what) + (error != 0 ? std::string(" (") + std::strerror(error) + ")" : "");
 }
 
-// "is missing", "is a folder, not a file", ...
+// "is missing", "is read-only (Permission denied), and the editor stores into it", ...
 std::string state_words(const FileLook& f) {
-    switch (f.state) {
-    case FileState::missing:
-        return "is missing";
-    case FileState::folder:
-        return "is a folder, not a file";
-    case FileState::not_plain:
-        return "is not a plain file";
-    case FileState::unreadable:
-        return with_error("cannot be read", f.error);
-    case FileState::read_only:
-        return with_error("is read-only", f.error) + ", and the editor stores into it";
-    case FileState::usable:
-        break;
-    }
-    return "could not be opened at start-up";
-}
-
-// What to do about a file in that state.
-std::string remedy(FileState state) {
-    if (state == FileState::read_only)
-        return "Make it writable (chmod u+w), or copy both files to a folder you can write to "
-               "and run zvedit there.";
-    if (state == FileState::unreadable)
-        return "Make it readable to you (chmod u+r), or run zvedit as the files' owner.";
-    return std::string("Run zvedit in the folder that holds ") + SAVE_NAME + " and " + FONT_NAME +
-           ", or name that folder or the disk image that holds them: zvedit PLACE.";
+    const StateWords& w = words_for(f.state);
+    std::string words = w.with_error ? with_error(w.words, f.error) : w.words;
+    return f.state == FileState::read_only ? words + ", and the editor stores into it" : words;
 }
 
 std::string current_folder() {
@@ -100,13 +110,13 @@ bool folder_unreadable(std::string* line) {
         return false;
     }
     *line = "zvedit looked in " + folder_words() + ": " + with_error("it cannot be read", errno) +
-            ". " + remedy(FileState::missing) + "\n";
+            ". " + RUN_THERE + "\n";
     return true;
 }
 
 std::string line_for(const char* name, const FileLook& f, const std::string& also) {
     return "zvedit looked in " + folder_words() + ": " + name + " " + state_words(f) + also + ". " +
-           remedy(f.state) + "\n";
+           words_for(f.state).remedy + "\n";
 }
 
 bool names_a_file(const std::string& base) {
@@ -150,7 +160,7 @@ std::string font_open_advice() {
     FileLook save = look_at(SAVE_NAME, true);
     if (font.state == FileState::missing && save.state == FileState::missing)
         return "zvedit looked in " + folder_words() + ": " + SAVE_NAME + " and " + FONT_NAME +
-               " are both missing. " + remedy(FileState::missing) + "\n";
+               " are both missing. " + RUN_THERE + "\n";
     std::string also = font.state == FileState::missing && save.state == FileState::usable
                            ? std::string(" (") + SAVE_NAME + " is there)"
                            : "";

@@ -1,8 +1,6 @@
 #include "disk/source.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace disk {
 
@@ -10,24 +8,6 @@ bool read_exact(const Source& source, uint64_t offset, size_t length, uint8_t* o
     if (offset > source.size || length > source.size - offset) return false;
     if (length == 0) return true;
     return source.read_at && source.read_at(offset, out, length);
-}
-
-Source file_source(int fd, uint64_t size, uint64_t* bytes_read) {
-    Source s;
-    s.size = size;
-    s.read_at = [fd, bytes_read](uint64_t offset, uint8_t* out, size_t length) {
-        while (length > 0) {
-            ssize_t n = pread(fd, out, length, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            if (bytes_read != nullptr) *bytes_read += static_cast<uint64_t>(n);
-            out += n;
-            offset += static_cast<uint64_t>(n);
-            length -= static_cast<size_t>(n);
-        }
-        return true;
-    };
-    return s;
 }
 
 Source memory_source(const uint8_t* data, size_t size) {

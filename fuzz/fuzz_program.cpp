@@ -111,14 +111,19 @@ zvtest::SeamPlan fault_plan(const uint8_t* data, size_t size) {
     }
 }
 
-// A journal left by the run must be whole and name the save; its old bytes are put back into
-// `file` as the next start would put them back.
+// A whole journal left by the run must name the save; its old bytes are put back into `file`
+// as the next start would put them back. One cut short (its own write or sync failed) means
+// the store never wrote in place: the next start removes it, and the checks after this one
+// find the save's bytes as they were.
 void put_journal_back(const std::string& path, std::vector<uint8_t>& file) {
     static std::vector<uint8_t> bytes;
     file_bytes(path, bytes);
     if (bytes.empty()) return;
     Journal j;
-    check(decode_journal(bytes.data(), bytes.size(), &j), "a journal left is not whole");
+    if (!decode_journal(bytes.data(), bytes.size(), &j)) {
+        std::remove(path.c_str());
+        return;
+    }
     check(j.save_size == file.size() && j.runs.size() == 1 && j.runs[0].offset == 0 &&
               j.runs[0].length == file.size(),
           "a journal left names another file");

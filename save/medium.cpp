@@ -109,9 +109,11 @@ int run_stream_seek(void* cookie, off64_t* offset, int whence) {
     return 0;
 }
 
-// Closing the stream gives the holder, and its lock, back.
+// Closing the stream gives the holder, and its lock, back (the place may keep a descriptor of
+// the same open file, which would keep the lock).
 int run_stream_close(void* cookie) {
     RunStream* s = static_cast<RunStream*>(cookie);
+    if (s->m->mode == OpenMode::edit) store_calls.flock(s->m->fd, LOCK_UN); // shared with the place
     int status = store_calls.close(s->m->fd);
     s->m->fd = -1;
     delete s;
@@ -294,13 +296,19 @@ bool use_plain_save(std::string* error, OpenMode mode) {
 
 bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_t size,
                         std::string* error, OpenMode mode) {
-    forget_medium();
-    const std::string nothing = "; nothing was written to it\n";
     const bool edit = mode == OpenMode::edit;
     int fd = open_file(holder.c_str(), (edit ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return fail(error,
-                    "\n" + holder + " cannot be opened" + (edit ? " for writing" : "") + nothing);
+        return fail(error, "\n" + holder + " cannot be opened" + (edit ? " for writing" : "") +
+                               "; nothing was written to it\n");
+    return take_image_save(fd, holder, runs, size, error, mode);
+}
+
+bool take_image_save(int fd, const std::string& holder, const ByteRuns& runs, uint64_t size,
+                     std::string* error, OpenMode mode) {
+    forget_medium();
+    const std::string nothing = "; nothing was written to it\n";
+    const bool edit = mode == OpenMode::edit;
     medium.fd = fd;
     medium.mode = mode;
     medium.in_image = true;

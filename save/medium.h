@@ -56,6 +56,11 @@ constexpr uint64_t SAVE_SIZE_LIMIT = uint64_t{16} << 20;
 bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_t size,
                         std::string* error, OpenMode mode = OpenMode::edit);
 
+// The same, on the image already open as `fd` (which the medium then owns, closed on a
+// failure too).
+bool take_image_save(int fd, const std::string& holder, const ByteRuns& runs, uint64_t size,
+                     std::string* error, OpenMode mode = OpenMode::edit);
+
 // Make the plain save open as `save` (from the file folder) the medium: one run over the whole
 // file, journal and backup beside it, its identity noted, the stream made unbuffered so it
 // reads what the store writes. Call before the stream's first read. false, with one line in

@@ -137,7 +137,28 @@ bool read_runs(int fd, const ByteRuns& runs, uint64_t limit, std::vector<uint8_t
     return true;
 }
 
+// Open the image once, read-write when its file allows it, else read-only (the store is then
+// refused, and reading goes on); *st is then what the descriptor opened. false with errno.
+bool open_image(const char* path, ImageFile* file, struct stat* st) {
+    constexpr int FLAGS = O_CLOEXEC | O_NONBLOCK;
+    file->fd = open_file(path, O_RDWR | FLAGS);
+    file->writable = file->fd >= 0;
+    if (file->fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+        file->fd = open_file(path, O_RDONLY | FLAGS);
+    if (file->fd < 0) return false;
+    if (store_calls.fstat(file->fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
 } // namespace
+
+ImageFile::~ImageFile() {
+    if (fd >= 0) store_calls.close(fd);
+}
 
 bool find_place(const char* place, const char* path_in_image, Place* out, std::string* error) {
     *out = Place{};
@@ -157,15 +178,15 @@ bool find_place(const char* place, const char* path_in_image, Place* out, std::s
     }
     if (!S_ISREG(st.st_mode))
         return fail(error, std::string(place) + ": neither a folder nor a disk image file\n");
-    int fd = open(place, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto file = std::make_shared<ImageFile>();
+    if (!open_image(place, file.get(), &st))
         return fail(error, std::string(place) + ": cannot be read: " + std::strerror(errno) + "\n");
-    bool found =
-        from_image(place, fd, static_cast<uint64_t>(st.st_size), path_in_image, out, error);
-    close(fd);
+    if (!from_image(place, file->fd, static_cast<uint64_t>(st.st_size), path_in_image, out, error))
+        return false;
     out->device = static_cast<uint64_t>(st.st_dev);
     out->inode = static_cast<uint64_t>(st.st_ino);
-    return found;
+    out->file = std::move(file);
+    return true;
 }
 
 void use_place(const Place& place) {
@@ -180,16 +201,21 @@ const Place& place_in_use() {
 bool read_place_font(std::string* error) {
     use_font_bytes(nullptr);
     if (!in_use.in_image) return true;
-    int fd = open(in_use.image.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = in_use.file ? in_use.file->fd : -1;
     bool read = fd >= 0 && read_runs(fd, in_use.font_runs, FONT_BYTES_READ, &font_bytes);
-    if (fd >= 0) close(fd);
     if (!read) return fail(error, "\n" + in_use.where + ": " + FONT_NAME + " cannot be read\n");
     use_font_bytes(&font_bytes);
     return true;
 }
 
 bool open_place_save(std::string* error, OpenMode mode) {
-    if (!open_save_in_image(in_use.image, in_use.save_runs, in_use.save_size, error, mode))
+    const std::string nothing = "; nothing was written to it\n";
+    if (!in_use.file || (mode == OpenMode::edit && !in_use.file->writable))
+        return fail(error, "\n" + in_use.image + " cannot be opened for writing" + nothing);
+    // The search's own descriptor, shared: what was searched is what is read and stored.
+    int fd = fcntl(in_use.file->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return fail(error, "\n" + in_use.image + " cannot be read" + nothing);
+    if (!take_image_save(fd, in_use.image, in_use.save_runs, in_use.save_size, error, mode))
         return false;
     SaveMedium& m = save_medium();
     std::string why;

@@ -2,6 +2,7 @@
 // hard-disk image of a PC-98 emulator), with the runs of their bytes in the image.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,26 @@
 #include "disk/search.h"
 #include "save/medium.h"
 
+// The image as opened for the search: the one descriptor the font, the save's reads and its
+// stores go through (read-write when the file allows it), closed with the last Place holding it.
+struct ImageFile {
+    int fd = -1;
+    bool writable = false;
+    ImageFile() = default;
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+    ~ImageFile();
+};
+
 struct Place {
-    bool in_image = false;          // false: a folder (set_file_folder(folder) as today)
-    std::string folder;             // the folder, when not an image
-    std::string image;              // the image path, when in an image
-    std::string where;              // for messages: "game.hdi: partition 1: /GAMES/ZORVAN"
-    std::string path_in_image;      // as given, or empty
-    uint64_t device = 0, inode = 0; // the image searched
-    disk::FileProof save_proof;     // the save's folder entry and chain as searched
+    bool in_image = false;           // false: a folder (set_file_folder(folder) as today)
+    std::string folder;              // the folder, when not an image
+    std::string image;               // the image path, when in an image
+    std::string where;               // for messages: "game.hdi: partition 1: /GAMES/ZORVAN"
+    std::string path_in_image;       // as given, or empty
+    uint64_t device = 0, inode = 0;  // the image searched
+    disk::FileProof save_proof;      // the save's folder entry and chain as searched
+    std::shared_ptr<ImageFile> file; // the image's descriptor, when in an image
     ByteRuns save_runs;
     uint64_t save_size = 0;
     bool font_found = false;

@@ -7,21 +7,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
-
-int real_open(const char* path, int flags, mode_t mode) {
-    return ::open(path, flags, mode);
-}
-int real_fcntl_lock(int fd, int command, struct flock* lock) {
-    return ::fcntl(fd, command, lock);
-}
-
-} // namespace
-
-const StoreCalls REAL_STORE_CALLS = {::pwrite, ::write,         ::fsync,  ::unlink,
-                                     ::rename, real_open,       ::pread,  ::fstat,
-                                     ::flock,  real_fcntl_lock, ::fchmod, ::close};
-StoreCalls store_calls = REAL_STORE_CALLS;
 
 bool sync_fd(int fd) {
     return store_calls.fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;

@@ -154,7 +154,7 @@ TEST(CliRestore, ACopyOfAnotherSaveIsRefusedUnlessForced) {
         bool forced_restores;
     };
     const Case cases[] = {
-        {"shorter", [](wrap::Bytes& b) { b.resize(b.size() - 1); },
+        {"shorter", [](wrap::Bytes& b) { b.pop_back(); },
          "is 359971 bytes long, and the save 359972", false},
         {"longer", [](wrap::Bytes& b) { b.push_back(0); }, "is 359973 bytes long", true},
         {"the file head", [](wrap::Bytes& b) { b[3] ^= 1; },

@@ -3,6 +3,8 @@
 // image touched by a refused import, and no output over the image.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cli_support.h"
 #include "disk_fixture.h"
 
@@ -70,9 +72,14 @@ TEST_F(CliOnImage, ARefusedImportLeavesTheImageAlone) {
     EXPECT_EQ(zvtest::first_line(r.err), path + ":2: war: 130 is above 100");
     EXPECT_EQ(zvtest::read_file(image), before);
 
-    CliResult over = zv({"export", image, "--slot", SLOT, "--table", "items", "-o", image});
-    EXPECT_EQ(over.status, cli::CLI_OUTPUT_FAILED);
-    EXPECT_EQ(over.err, image + ": names a file of the game; nothing was written\n");
+    // Nor over the image, its save's backup (also as it is written) or its journal.
+    for (const std::string& out :
+         {image, image + ".SAVEDATA.ZV.bak", image + ".SAVEDATA.ZV.bak.new", image + ".journal"}) {
+        CliResult over = zv({"export", image, "--slot", SLOT, "--table", "items", "-o", out});
+        EXPECT_EQ(over.status, cli::CLI_OUTPUT_FAILED) << out;
+        EXPECT_EQ(over.err, out + ": names a file of the game; nothing was written\n");
+        EXPECT_FALSE(out != image && std::filesystem::exists(out)) << out;
+    }
     EXPECT_EQ(zvtest::read_file(image), before);
 }
 

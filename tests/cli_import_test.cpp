@@ -283,6 +283,13 @@ TEST(CliImport, BadImportsSayWhereAndStoreNothing) {
              return ":" + std::to_string(s.records() + 2) + ": a quoted field is not closed";
          },
          cli::CLI_INPUT_MALFORMED, true},
+        {"a header of no table", "generals",
+         [](Sheet&, const std::string& path, Place&) {
+             zvtest::write_text(path, "Memo,Note\r\nA,B\r\n");
+             return std::string(":1: no column of the header is one of an export's (the first is "
+                                "'Memo')");
+         },
+         cli::CLI_INPUT_MALFORMED, true},
         {"an empty file", "generals",
          [](Sheet&, const std::string& path, Place&) {
              zvtest::write_text(path, "");

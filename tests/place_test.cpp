@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <sys/file.h>
 #include <unistd.h>
@@ -498,4 +499,21 @@ TEST_F(StoreIntoImage, ASaveRenamedOrReplacedInsideTheImageIsNotStoredInto) {
         free_tables();
         use_place(Place{});
     }
+}
+
+// The image replaced under its name between the search and the store (a copy renamed over
+// it): the save is read and stored through the descriptor the search used, so the copy is
+// never written, and the store is refused since the name no longer names that file.
+TEST_F(StoreIntoImage, AnImageReplacedAfterTheSearchIsNotWritten) {
+    constexpr int8_t SLOT = 2;
+    const std::string copy = image + ".copy";
+    std::filesystem::copy_file(image, copy);
+    std::filesystem::rename(copy, image);
+    const Bytes replaced = zvtest::read_file(image);
+    open_edited(SLOT);
+    EXPECT_FALSE(write_save(SLOT));
+    EXPECT_EQ(zvtest::read_file(image), replaced);
+    close_save();
+    free_tables();
+    use_place(Place{});
 }

@@ -187,6 +187,22 @@ TEST_F(Hostile, LinkOrPipeAsTheJournalAtStartUpIsLeftAlone) {
     }
 }
 
+// A link or pipe named like the backup's temporary file before start-up is removed at start
+// (a backup cut short is no backup), not followed: the target is intact and the save opens.
+TEST_F(Hostile, LinkOrPipeAsTheTemporaryBackupAtStartUpIsRemoved) {
+    for (bool image : {false, true})
+        for (Thing t : {Thing::symlink, Thing::hard_link, Thing::fifo}) {
+            SCOPED_TRACE(std::string(image ? "image, " : "plain, ") + thing_name(t));
+            Folder f(image);
+            make_thing(t, f.fresh_backup(), f.victim());
+            std::string error;
+            EXPECT_TRUE(f.open(&error)) << error;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(f.fresh_backup())));
+            EXPECT_TRUE(f.victim_intact());
+            close_save();
+        }
+}
+
 // A journal as a store cut short after its first write in place leaves it, and the save then.
 struct CutStore {
     std::vector<uint8_t> journal, save;

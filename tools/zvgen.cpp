@@ -21,7 +21,7 @@ bool parse_seed(const char* text, uint32_t& seed) {
 int main(int argc, char** argv) {
     uint32_t seed = demo::DEFAULT_SEED;
     if (argc < 2 || argc > 3 || argv[1][0] == '-' || (argc == 3 && !parse_seed(argv[2], seed))) {
-        std::fprintf(stderr, "usage: zvgen FOLDER [SEED]\n");
+        std::fprintf(stderr, "Usage: zvgen FOLDER [SEED]\n");
         return 2;
     }
     if (!demo::write_files(argv[1], seed)) {

@@ -45,8 +45,8 @@ const Case CASES[] = {
          s.attr[0] = 0;
      },
      "      "},
-    {"half of a two-cell character left alone is blank",
-     [](con::Screen& s) { s.text[3] = 0x3021; }, "      "},
+    {"half of a two-cell character left alone is blank", [](con::Screen& s) { s.text[3] = 0x3021; },
+     "      "},
     {"half-width katakana", [](con::Screen& s) { s.text[2] = 0xB1; }, "  \uFF71   "},
 };
 

@@ -118,7 +118,7 @@ TEST(WindowTitle, NamesThePlaceAndComesBackAfterAScreenshot) {
     UseWindow use(w);
     fresh_screen();
     EXPECT_EQ(w.shown_title(), "zvedit");
-    const std::string title = "zvedit - game.hdi: partition 1: /GAMES/ZORVAN";
+    const std::string title = "zvedit - game.hdi: 1:/GAMES/ZORVAN";
     w.set_title(title);
     EXPECT_EQ(w.shown_title(), title);
     push_key(SDLK_F12);

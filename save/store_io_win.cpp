@@ -1,0 +1,67 @@
+// The store's system calls on Windows: the POSIX calls of win/posix.h, and a rename that
+// replaces the name it is given and is written through before it returns, as a POSIX rename
+// followed by a sync of the folder would be.
+#include "save/store_io.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+std::wstring wide(const char* utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+ssize_t win_write(int fd, const void* bytes, size_t size) {
+    return ::_write(fd, bytes, static_cast<unsigned>(size));
+}
+int win_unlink(const char* path) {
+    return ::_wunlink(wide(path).c_str());
+}
+int win_rename(const char* from, const char* to) {
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;
+    return -1;
+}
+int win_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+ssize_t win_pread(int fd, void* bytes, size_t size, off_t at) {
+    return ::pread(fd, bytes, size, at);
+}
+ssize_t win_pwrite(int fd, const void* bytes, size_t size, off_t at) {
+    return ::pwrite(fd, bytes, size, at);
+}
+int win_fsync(int fd) {
+    return ::fsync(fd);
+}
+int win_fstat(int fd, struct stat* st) {
+    return ::fstat(fd, st);
+}
+int win_flock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+int win_fcntl_lock(int fd, int command, struct flock* lock) {
+    return ::fcntl(fd, command, lock);
+}
+int win_fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+int win_close(int fd) {
+    return ::_close(fd);
+}
+
+} // namespace
+
+const StoreCalls REAL_STORE_CALLS = {win_pwrite, win_write,      win_fsync,  win_unlink,
+                                     win_rename, win_open,       win_pread,  win_fstat,
+                                     win_flock,  win_fcntl_lock, win_fchmod, win_close};
+StoreCalls store_calls = REAL_STORE_CALLS;
