@@ -3,17 +3,15 @@
 #include <sys/stat.h>
 #include <windows.h>
 
-#include "console/wide_path.h"
-
 namespace con {
 
 std::vector<std::string> folder_names(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW(wide_path(folder + "/*").c_str(), &found);
+    HANDLE h = FindFirstFileW(utf16_name((folder + "/*").c_str()).c_str(), &found);
     if (h == INVALID_HANDLE_VALUE) return names;
     do
-        names.push_back(narrow_path(found.cFileName));
+        names.push_back(utf8_name(found.cFileName));
     while (FindNextFileW(h, &found));
     FindClose(h);
     return names;
@@ -21,7 +19,7 @@ std::vector<std::string> folder_names(const std::string& folder) {
 
 FILE* open_plain_file(const std::string& path, bool for_writing) {
     // Only a plain file: GetFileAttributes tells a folder or a device without opening it.
-    std::wstring wide = wide_path(path);
+    std::wstring wide = utf16_name(path.c_str());
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))

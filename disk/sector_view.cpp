@@ -60,6 +60,14 @@ bool SectorView::runs(uint64_t at, uint64_t length, ByteRuns* out) const {
 }
 
 bool SectorView::read(const Source& source, uint64_t at, size_t length, uint8_t* out) const {
+    // Most reads lie in one stretch: read them without gathering the runs.
+    auto it = std::upper_bound(stretches_.begin(), stretches_.end(), at,
+                               [](uint64_t pos, const Stretch& s) { return pos < s.at; });
+    if (it != stretches_.begin()) {
+        --it;
+        if (at >= it->at && length <= it->length && at - it->at <= it->length - length)
+            return read_exact(source, it->offset + (at - it->at), length, out);
+    }
     ByteRuns pieces;
     if (!runs(at, length, &pieces)) return false;
     for (const ByteRun& r : pieces) {

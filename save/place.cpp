@@ -92,12 +92,14 @@ std::string missing(const std::string& image, const disk::SearchResult& r, const
 bool from_image(const std::string& image, int fd, uint64_t size, const char* path, Place* out,
                 std::string* error) {
     disk::Source source = disk::file_source(fd, size);
-    const std::vector<std::string> parts =
-        path != nullptr ? path_parts(path) : std::vector<std::string>{};
-    disk::SearchResult r;
+    disk::ImagePath typed; // "2:/GAMES/ZORVAN": the partition, then the path
     std::string problem;
-    if (!disk::search_image(source, {SAVE_NAME, FONT_NAME}, path != nullptr ? &parts : nullptr, &r,
-                            &problem))
+    if (path != nullptr && !disk::parse_image_path(path, &typed, &problem))
+        return fail(error, image + ": " + problem + "\n");
+    const std::vector<std::string> parts = path_parts(typed.path);
+    disk::SearchResult r;
+    if (!disk::search_image(source, {SAVE_NAME, FONT_NAME}, path != nullptr ? &parts : nullptr,
+                            typed.partition, &r, &problem))
         return fail(error, image + ": " + utf8_of(problem) + "\n");
     std::vector<const disk::FolderFound*> both;
     for (const disk::FolderFound& f : r.folders)
@@ -218,8 +220,9 @@ bool open_place_save(std::string* error, OpenMode mode) {
     if (!take_image_save(fd, in_use.image, in_use.save_runs, in_use.save_size, error, mode))
         return false;
     SaveMedium& m = save_medium();
-    std::string why;
-    if (m.device != in_use.device || m.inode != in_use.inode || !reprove_image_save(&why))
+    std::string why; // an editor's open proves the save again (a write-protected disk refused)
+    if (m.device != in_use.device || m.inode != in_use.inode ||
+        (mode == OpenMode::edit && !reprove_image_save(&why)))
         return fail(error, "\n" + in_use.where + ": " +
                                (why.empty() ? "the image was replaced "
                                               "since it was searched"

@@ -37,8 +37,8 @@ struct Place {
     uint64_t font_size = 0;
 };
 
-// Resolve PLACE (and the optional path inside an image): false with the lines to print, each
-// ending in a newline. No PLACE (nullptr): the current folder.
+// Resolve PLACE (and the optional path inside an image, which may name its partition as the
+// list prints it: "2:/GAMES/ZORVAN"): false with the lines to print, each ending in a newline. No PLACE (nullptr): the current folder.
 bool find_place(const char* place, const char* path_in_image, Place* out, std::string* error);
 
 // The place the editor opens its files in; set before it runs. A folder place becomes the file

@@ -5,27 +5,18 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <string>
 #include <windows.h>
 
 namespace {
-
-std::wstring wide(const char* utf8) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
-    out.resize(out.size() - 1);
-    return out;
-}
 
 ssize_t win_write(int fd, const void* bytes, size_t size) {
     return ::_write(fd, bytes, static_cast<unsigned>(size));
 }
 int win_unlink(const char* path) {
-    return ::_wunlink(wide(path).c_str());
+    return ::_wunlink(utf16_name(path).c_str());
 }
 int win_rename(const char* from, const char* to) {
-    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+    if (MoveFileExW(utf16_name(from).c_str(), utf16_name(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
     errno = GetLastError() == ERROR_FILE_NOT_FOUND ? ENOENT : EACCES;

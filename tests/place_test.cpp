@@ -517,3 +517,16 @@ TEST_F(StoreIntoImage, AnImageReplacedAfterTheSearchIsNotWritten) {
     free_tables();
     use_place(Place{});
 }
+
+// PATH-IN-IMAGE may name its partition as the list prints it: a floppy's folder is found
+// without one, and a partition the table cannot hold is refused with the disk's own line.
+TEST_F(PlaceOnFloppy, PathInImageMayNameItsPartition) {
+    Place p;
+    std::string error;
+    EXPECT_TRUE(find_place(image.c_str(), "/GAMES/ZORVAN", &p, &error)) << error;
+    EXPECT_FALSE(find_place(image.c_str(), "0:/GAMES/ZORVAN", &p, &error));
+    disk::ImagePath typed;
+    std::string line;
+    ASSERT_FALSE(disk::parse_image_path("0:/GAMES/ZORVAN", &typed, &line));
+    EXPECT_EQ(error, image + ": " + line + "\n");
+}

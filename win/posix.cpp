@@ -8,9 +8,7 @@
 #include <vector>
 #include <windows.h>
 
-namespace {
-
-std::wstring wide(const char* utf8) {
+std::wstring utf16_name(const char* utf8) {
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
     std::wstring out(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
     if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
@@ -18,13 +16,15 @@ std::wstring wide(const char* utf8) {
     return out;
 }
 
-std::string narrow(const wchar_t* utf16) {
+std::string utf8_name(const wchar_t* utf16) {
     int n = WideCharToMultiByte(CP_UTF8, 0, utf16, -1, nullptr, 0, nullptr, nullptr);
     std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, utf16, -1, out.data(), n, nullptr, nullptr);
     out.resize(out.size() - 1);
     return out;
 }
+
+namespace {
 
 HANDLE handle_of(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -99,7 +99,7 @@ int zv_fstat(int fd, struct zv_stat* st) {
 }
 
 int zv_stat(const char* path, struct zv_stat* st) {
-    std::wstring name = wide(path);
+    std::wstring name = utf16_name(path);
     if (_wstat64(name.c_str(), st) != 0) return -1;
     HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -111,7 +111,7 @@ int zv_stat(const char* path, struct zv_stat* st) {
 }
 
 int open(const char* path, int flags, mode_t mode) {
-    std::wstring name = wide(path);
+    std::wstring name = utf16_name(path);
     DWORD attributes = GetFileAttributesW(name.c_str());
     if (flags & O_NOFOLLOW && attributes != INVALID_FILE_ATTRIBUTES &&
         attributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -156,7 +156,7 @@ int fchmod(int, mode_t) {
 }
 
 char* realpath(const char* path, char* resolved) {
-    std::wstring name = wide(path);
+    std::wstring name = utf16_name(path);
     HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -172,7 +172,7 @@ char* realpath(const char* path, char* resolved) {
     }
     const wchar_t* shown = final_path;
     if (std::wcsncmp(shown, L"\\\\?\\", 4) == 0) shown += 4;
-    std::string out = narrow(shown);
+    std::string out = utf8_name(shown);
     for (char& c : out)
         if (c == '\\') c = '/';
     char* into = resolved != nullptr ? resolved : static_cast<char*>(std::malloc(out.size() + 1));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -27,6 +28,10 @@ constexpr int O_CLOEXEC = _O_NOINHERIT;
 constexpr int O_NONBLOCK = 0;           // no pipe is ever opened by a plain file's name
 constexpr int O_NOFOLLOW = 0x01000000;  // refuse a link (a reparse point) at the name
 constexpr int O_DIRECTORY = 0x02000000; // the folder itself, for a sync that Windows needs not
+
+// File names between the program's UTF-8 and Windows' UTF-16.
+std::wstring utf16_name(const char* utf8);
+std::string utf8_name(const wchar_t* utf16);
 
 // Open with UTF-8 names and in binary mode, as a POSIX open does, taking O_NOFOLLOW and
 // O_DIRECTORY. (An open without a mode is the C library's, in binary mode too: the programs

@@ -13,7 +13,8 @@
     const SLOTS = 10;
     const TABLES = ["", "cities", "rulers", "generals", "items"];
     // The terminal's answer to an image with several folders that hold the files, and the
-    // lines that name them ("IMAGE: /GAMES/ZORVAN" or "IMAGE: partition 2: /GAMES/ZORVAN").
+    // lines that name them as the path to give ("IMAGE: /GAMES/ZORVAN", "IMAGE: 2:/GAMES/ZORVAN";
+    // "IMAGE: partition 2: /GAMES/ZORVAN" is read as the second).
     const SEVERAL = /: \d+ folders hold SAVEDATA\.ZV and FONT\.ZV; name one after the image:$/;
     const PARTITION = /^partition (\d+): (.*)$/;
 

@@ -33,7 +33,8 @@ after(async () => {
 
 test("the bundle holds the page and its glyphs' licence", () => {
     const files = fs.readdirSync(b.PAGE_DIR);
-    for (const name of ["index.html", "zvedit.js", "glyphs.js", "UNIFONT-LICENSE.txt"])
+    for (const name of ["index.html", "engine.js", "zvedit.js", "zvedit.wasm", "zvedit-wasm.js",
+        "zvcommands.js", "zvcommands.wasm", "zvcommands-wasm.js", "sw.js", "UNIFONT-LICENSE.txt"])
         assert.ok(files.includes(name), `${name} is in the bundle`);
     assert.match(fs.readFileSync(path.join(b.PAGE_DIR, "UNIFONT-LICENSE.txt"), "utf8"),
         /GNU GENERAL PUBLIC LICENSE/);
