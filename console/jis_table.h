@@ -34,7 +34,8 @@ struct JisReverse {
 };
 std::vector<JisReverse> reverse_of(const JisTable& table);
 
-// reverse_of(built_jis_table()), written at build time with it.
+// reverse_of(jis_table()): written at build time with the table, but in the page, which makes
+// it at its first use (console/jis_reverse_start.cpp).
 std::span<const JisReverse> built_reverse_table();
 
 } // namespace con

@@ -94,29 +94,53 @@ char32_t jis_to_unicode(uint16_t jis) {
     return jis_table()[jis_table_index(row, col)];
 }
 
-CellText cell_text(const Screen& s, int line, int col) {
+namespace {
+
+// What a cell shows before its UTF-8: a character over one or two cells, spaces (no character),
+// or nothing (the right cell of a two-cell character, drawn by its left).
+struct CellChar {
+    char32_t cp;   // 0: spaces
+    uint8_t cells; // 0: nothing
+};
+constexpr char32_t NO_CHAR = 0;
+
+char32_t shown_jis(uint16_t jis) {
+    char32_t cp = jis_to_unicode(jis);
+    return cp != 0 ? cp : REPLACEMENT_CHARACTER;
+}
+
+CellChar cell_char(const Screen& s, int line, int col) {
     CellView v = view_cell(s, line, col);
     switch (v.kind) {
     case CellKind::ank:
-        return make_text(ank_to_unicode(static_cast<uint8_t>(v.code)), 1);
-    case CellKind::half_jis: {
-        char32_t cp = jis_to_unicode(v.code);
-        return make_text(cp != 0 ? cp : REPLACEMENT_CHARACTER, 1);
-    }
-    case CellKind::wide_left: {
+        return {ank_to_unicode(static_cast<uint8_t>(v.code)), 1};
+    case CellKind::half_jis:
+        return {shown_jis(v.code), 1};
+    case CellKind::wide_left:
         if (glyph_slot(v.code) >= 0)
-            return glyph_for(s, v.code) != nullptr ? make_text(GLYPH_MARK, 2) : blank_text(2);
-        char32_t cp = jis_to_unicode(v.code);
-        return make_text(cp != 0 ? cp : REPLACEMENT_CHARACTER, 2);
-    }
+            return {glyph_for(s, v.code) != nullptr ? GLYPH_MARK : NO_CHAR, 2};
+        return {shown_jis(v.code), 2};
     case CellKind::wide_right:
-        return CellText{};
+        return {NO_CHAR, 0};
     case CellKind::placeholder:
-        return make_text(placeholder_for(static_cast<uint8_t>(v.code)), 1);
+        return {placeholder_for(static_cast<uint8_t>(v.code)), 1};
     case CellKind::orphan:
         break;
     }
-    return blank_text(1);
+    return {NO_CHAR, 1};
+}
+
+} // namespace
+
+CellText cell_text(const Screen& s, int line, int col) {
+    CellChar c = cell_char(s, line, col);
+    if (c.cells == 0) return CellText{};
+    return c.cp != NO_CHAR ? make_text(c.cp, c.cells) : blank_text(c.cells);
+}
+
+char32_t cell_code_point(const Screen& s, int line, int col) {
+    CellChar c = cell_char(s, line, col);
+    return c.cp != NO_CHAR ? c.cp : U' ';
 }
 
 std::string line_utf8(const Screen& s, int line) {

@@ -60,6 +60,8 @@ CellText cell_text(const Screen& s, int line, int col);
 CellText blank_text(int cells);
 // The character a cell's text shows; a space for the right cell of a two-cell character.
 char32_t cell_code_point(const CellText& t);
+// The same of the cell itself, without its UTF-8: cell_code_point(cell_text(s, line, col)).
+char32_t cell_code_point(const Screen& s, int line, int col);
 
 // The mark shown for a registered user-defined character.
 constexpr char32_t GLYPH_MARK = 0x3013; // 〓

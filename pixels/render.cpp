@@ -25,11 +25,6 @@ constexpr std::array<uint16_t, UNI_ROWS> missing_box() {
     return rows;
 }
 
-// The code point the terminal would show for a cell (the left cell of a two-cell character).
-char32_t cell_code_point(const con::Screen& s, int line, int col) {
-    return con::cell_code_point(con::cell_text(s, line, col));
-}
-
 const UniGlyph* glyph_or_replacement(const Unifont& font, char32_t cp) {
     const UniGlyph* g = unifont_glyph(font, cp);
     return g != nullptr ? g : unifont_glyph(font, con::REPLACEMENT_CHARACTER);
@@ -45,7 +40,7 @@ std::array<uint16_t, UNI_ROWS> wide_rows(const con::Screen& s, const Unifont& fo
                 rows[r] = static_cast<uint16_t>(g->pattern[r * 2] << 8 | g->pattern[r * 2 + 1]);
         return rows;
     }
-    const UniGlyph* g = glyph_or_replacement(font, cell_code_point(s, line, left_col));
+    const UniGlyph* g = glyph_or_replacement(font, con::cell_code_point(s, line, left_col));
     if (g == nullptr) return missing_box();
     int centre = g->width == UNI_NARROW ? (UNI_WIDE - UNI_NARROW) / 2 : 0;
     for (int r = 0; r < UNI_ROWS; ++r)
@@ -140,7 +135,7 @@ CellRows cell_rows(const con::Screen& s, const Unifont& font, int line, int col)
     case con::CellKind::orphan:
         return CellRows{};
     default:
-        return narrow_rows(font, cell_code_point(s, line, col));
+        return narrow_rows(font, con::cell_code_point(s, line, col));
     }
 }
 
@@ -166,7 +161,7 @@ std::vector<char32_t> drawable_code_points() {
         s->text[0] = word;
         s->text[1] = static_cast<uint16_t>(word | con::RIGHT_HALF);
         if (con::glyph_slot(word) < 0 && con::view_cell(*s, 0, 0).kind != con::CellKind::orphan)
-            cps.push_back(cell_code_point(*s, 0, 0));
+            cps.push_back(con::cell_code_point(*s, 0, 0));
     };
     for (int byte = 0; byte <= UINT8_MAX; ++byte)
         add(static_cast<uint16_t>(byte));

@@ -30,6 +30,11 @@ void mark_text_change(CellSet& cells, int line, int col) {
         cells.set(static_cast<size_t>(con::cell_index(line, c)));
 }
 
+template <typename F> void each_cell(const CellSet& cells, F draw) {
+    for (int i = 0; i < con::CELLS; ++i)
+        if (cells.test(static_cast<size_t>(i))) draw(i / con::COLS, i % con::COLS);
+}
+
 } // namespace
 
 CellSet changed_cells(const con::Screen& before, const con::Screen& now) {
@@ -83,6 +88,17 @@ Rects cell_rects(const CellSet& cells) {
     return out;
 }
 
+CellSet cells_in(const Rects& rects) {
+    CellSet cells;
+    for (int i = 0; i < rects.count; ++i) {
+        const Rect& r = rects.at[i];
+        for (int line = r.y / pix::CELL_H; line < (r.y + r.h) / pix::CELL_H; ++line)
+            for (int col = r.x / pix::CELL_W; col < (r.x + r.w) / pix::CELL_W; ++col)
+                cells.set(static_cast<size_t>(con::cell_index(line, col)));
+    }
+    return cells;
+}
+
 FramePainter::FramePainter(const pix::Unifont& font)
     : font_(font), visible_(std::make_unique<RgbaFrame>()), hidden_(std::make_unique<RgbaFrame>()) {
     for (int c = 0; c < pix::COLOURS; ++c) {
@@ -109,22 +125,27 @@ void FramePainter::put_rows(RgbaFrame& frame, int line, int col, const pix::Cell
     }
 }
 
-// A cell that does not blink looks the same in both phases: it is drawn once.
-void FramePainter::draw_cell(const con::Screen& s, int line, int col) {
-    pix::CellPaint shown = pix::paint_cell(s, font_, true, line, col);
-    put_rows(*visible_, line, col, shown);
-    put_rows(*hidden_, line, col,
-             pix::cell_blinks(s, line, col) ? pix::paint_cell(s, font_, false, line, col) : shown);
+// Inside the blinking rectangles the hidden phase is drawn for the cells not drawn for this
+// screen yet; a cell that does not blink looks the same in both phases.
+void FramePainter::draw_hidden(const con::Screen& s, const CellSet& changed) {
+    hidden_drawn_ &= ~changed;
+    CellSet missing = cells_in(blinking_) & ~hidden_drawn_;
+    each_cell(missing, [&](int line, int col) {
+        put_rows(*hidden_, line, col, pix::paint_cell(s, font_, false, line, col));
+    });
+    hidden_drawn_ |= missing;
 }
 
 const Rects& FramePainter::update(const con::Screen& s) {
     CellSet cells = shown_ ? changed_cells(*shown_, s) : CellSet().set();
-    for (int i = 0; i < con::CELLS; ++i)
-        if (cells.test(static_cast<size_t>(i))) draw_cell(s, i / con::COLS, i % con::COLS);
+    each_cell(cells, [&](int line, int col) {
+        put_rows(*visible_, line, col, pix::paint_cell(s, font_, true, line, col));
+    });
     if (!shown_) shown_ = std::make_unique<con::Screen>();
     *shown_ = s;
     changed_ = cell_rects(cells);
     blinking_ = cell_rects(blinking_cells(s));
+    draw_hidden(s, cells);
     return changed_;
 }
 

@@ -1,5 +1,6 @@
-// zvjisgen OUT.cpp: the JIS to Unicode table from iconv's CP932 and the PC-98's own codes, and
-// its sorted reverse, as the C++ source of con::built_jis_table() and con::built_reverse_table().
+// zvjisgen TABLE.cpp REVERSE.cpp: the JIS to Unicode table from iconv's CP932 and the PC-98's
+// own codes, and its sorted reverse, as the C++ sources of con::built_jis_table() and
+// con::built_reverse_table().
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,14 +10,10 @@
 
 namespace con {
 
-// The generator converts with iconv's table itself (the Shift-JIS code it links refers to both).
+// The generator converts with iconv's table itself (the Shift-JIS code it links refers to both;
+// its reverse is console/jis_reverse_start.cpp's).
 const JisTable& jis_table() {
     static const JisTable table = jis_table_from_iconv();
-    return table;
-}
-
-std::span<const JisReverse> built_reverse_table() {
-    static const std::vector<JisReverse> table = reverse_of(jis_table());
     return table;
 }
 
@@ -59,11 +56,26 @@ std::string reverse_source(const std::vector<con::JisReverse>& reverse) {
     return out + "    };\n    return table;\n}\n\n";
 }
 
+constexpr const char* SOURCE_HEAD =
+    "// Written by zvjisgen from iconv's CP932 and the PC-98's own codes.\n"
+    "#include \"console/jis_table.h\"\n\nnamespace con {\n\n";
+constexpr const char* SOURCE_TAIL = "} // namespace con\n";
+
+bool write_source(const char* path, const std::string& body) {
+    std::string source = SOURCE_HEAD + body + SOURCE_TAIL;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(source.data(), static_cast<std::streamsize>(source.size()));
+    out.close();
+    if (out) return true;
+    std::fprintf(stderr, "zvjisgen: cannot write %s\n", path);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: zvjisgen OUT.cpp\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: zvjisgen TABLE.cpp REVERSE.cpp\n");
         return EXIT_USAGE;
     }
     const con::JisTable& table = con::jis_table();
@@ -71,14 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zvjisgen: iconv cannot convert CP932\n");
         return EXIT_FAILED;
     }
-    std::string source = "// Written by zvjisgen from iconv's CP932 and the PC-98's own codes.\n"
-                         "#include \"console/jis_table.h\"\n\nnamespace con {\n\n" +
-                         table_source(table) + reverse_source(con::reverse_of(table)) +
-                         "} // namespace con\n";
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(source.data(), static_cast<std::streamsize>(source.size()));
-    out.close();
-    if (out) return 0;
-    std::fprintf(stderr, "zvjisgen: cannot write %s\n", argv[1]);
-    return EXIT_FAILED;
+    bool written = write_source(argv[1], table_source(table)) &&
+                   write_source(argv[2], reverse_source(con::reverse_of(table)));
+    return written ? 0 : EXIT_FAILED;
 }

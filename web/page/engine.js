@@ -101,9 +101,12 @@
     // --- Frames ---
 
     // The canvas shows one frame in one phase; a frame's rectangles are relative to the frame
-    // before it, so a frame that does not follow the one shown is put whole.
+    // before it, so a frame that does not follow the one shown is put whole. The visible dots
+    // are the whole frame's, the hidden ones only inside its blinking rectangles: a hidden
+    // phase is the visible dots with those put over them.
     function painter(context) {
         const WHOLE = [{ x: 0, y: 0, w: DOTS_W, h: DOTS_H }];
+        const NONE = [];
         let shown = null; // {frame, phase}
         const images = new Map(); // address -> ImageData over the module's memory
         let buffer = null;
@@ -121,11 +124,23 @@
             return image;
         }
 
+        // The rectangles to put of each phase's dots, the visible first.
         function rectsFor(frame, phase) {
-            if (!shown || shown.frame.module !== frame.module) return WHOLE;
-            if (shown.frame === frame) return shown.phase === phase ? [] : frame.blink;
-            if (shown.frame.seq + 1 !== frame.seq) return WHOLE;
-            return shown.phase === phase ? frame.dirty : frame.dirty.concat(frame.blink);
+            const hidden = phase === "hidden" ? frame.blink : NONE;
+            if (!shown || shown.frame.module !== frame.module) return { visible: WHOLE, hidden };
+            if (shown.frame === frame) {
+                if (shown.phase === phase) return { visible: NONE, hidden: NONE };
+                return { visible: phase === "visible" ? frame.blink : NONE, hidden };
+            }
+            if (shown.frame.seq + 1 !== frame.seq) return { visible: WHOLE, hidden };
+            const back = shown.phase === "hidden" && phase === "visible" ? frame.blink : NONE;
+            return { visible: back.length > 0 ? frame.dirty.concat(back) : frame.dirty, hidden };
+        }
+
+        function put(module, address, rects) {
+            if (rects.length === 0) return;
+            const image = imageAt(module, address);
+            for (const r of rects) context.putImageData(image, 0, 0, r.x, r.y, r.w, r.h);
         }
 
         return {
@@ -133,8 +148,8 @@
                 frame.module = frame.module || module;
                 const p = frame.hidden ? phase : "visible";
                 const rects = rectsFor(frame, p);
-                const image = imageAt(module, p === "visible" ? frame.visible : frame.hidden);
-                for (const r of rects) context.putImageData(image, 0, 0, r.x, r.y, r.w, r.h);
+                put(module, frame.visible, rects.visible);
+                put(module, frame.hidden, rects.hidden);
                 shown = { frame, phase: p };
                 return p;
             },

@@ -165,8 +165,10 @@
         }
     }
 
+    // The latched modifiers, released; the buttons are touched only when one was latched.
     function takeLatched() {
         const mods = latched;
+        if (mods === 0) return 0;
         latched = 0;
         for (const b of latchButtons) b.setAttribute("aria-pressed", "false");
         return mods;

@@ -154,15 +154,25 @@ TEST(FramePainter, EveryFramePutByItsRectanglesIsTheRenderersInBothPhases) {
     ASSERT_EQ(run.script_error, "");
     ASSERT_GT(run.frames.size(), 60u);
     web::FramePainter painter(font());
+    // A canvas kept in each phase, and one in the phase of the frame's parity, as the page
+    // puts them (engine.js): the changed rectangles of the visible dots, then, in the hidden
+    // phase, the blinking ones of the hidden dots; a blink shown again where it was hidden.
     auto visible = std::make_unique<web::RgbaFrame>();
     auto hidden = std::make_unique<web::RgbaFrame>();
+    auto turns = std::make_unique<web::RgbaFrame>();
     size_t put = 0;
     for (size_t f = 0; f < run.frames.size(); ++f) {
         const web::Rects& rects = painter.update(run.frames[f]);
         put_rects(*visible, painter.visible(), rects);
-        put_rects(*hidden, painter.hidden(), rects);
+        put_rects(*hidden, painter.visible(), rects);
+        put_rects(*hidden, painter.hidden(), painter.blinking());
+        bool turn_hidden = f % 2 == 1;
+        put_rects(*turns, painter.visible(), rects);
+        put_rects(*turns, turn_hidden ? painter.hidden() : painter.visible(), painter.blinking());
         ASSERT_EQ(dots_differing(*visible, full_render(run.frames[f], true)), 0u) << "frame " << f;
         ASSERT_EQ(dots_differing(*hidden, full_render(run.frames[f], false)), 0u) << "frame " << f;
+        ASSERT_EQ(dots_differing(*turns, full_render(run.frames[f], !turn_hidden)), 0u)
+            << "frame " << f;
         for (int i = 0; i < rects.count; ++i)
             put += static_cast<size_t>(rects.at[i].w * rects.at[i].h);
     }
@@ -179,7 +189,52 @@ TEST(FramePainter, TheBlinkingRectanglesHoldEveryDotThatDiffersBetweenThePhases)
         painter.update(run.frames[f]);
         auto shown = std::make_unique<web::RgbaFrame>(painter.visible());
         put_rects(*shown, painter.hidden(), painter.blinking());
-        ASSERT_EQ(dots_differing(*shown, painter.hidden()), 0u) << "frame " << f;
+        ASSERT_EQ(dots_differing(*shown, full_render(run.frames[f], false)), 0u) << "frame " << f;
+    }
+}
+
+// Screens one after another, where blinking text and the cursor come, go and reach cells
+// drawn while nothing blinked there.
+const std::vector<void (*)(con::Screen&)> BLINK_STEPS = {
+    [](con::Screen& s) {
+        s.cursor_shape = con::CursorShape::block;
+        s.cursor_x = 3;
+        s.cursor_y = 9;
+    },
+    [](con::Screen& s) { s.text[con::cell_index(5, 10)] = 'A'; },
+    [](con::Screen& s) {
+        s.attr[con::cell_index(5, 2)] |= con::HW_BLINK;
+        s.cursor_x = 30;
+        s.cursor_y = 5;
+    },
+    [](con::Screen& s) { s.text[con::cell_index(5, 2)] = 'B'; },
+    [](con::Screen& s) { s.cursor_shape = con::CursorShape::hidden; },
+    [](con::Screen& s) { s.text[con::cell_index(5, 10)] = 'C'; },
+    [](con::Screen& s) {
+        s.attr[con::cell_index(6, 40)] |= con::HW_BLINK;
+        s.text[con::cell_index(6, 40)] = 'D';
+    },
+    [](con::Screen& s) { s.attr[con::cell_index(5, 2)] &= ~con::HW_BLINK; },
+    [](con::Screen& s) {
+        s.cursor_shape = con::CursorShape::block;
+        s.cursor_x = 9;
+        s.cursor_y = 6;
+    },
+};
+
+TEST(FramePainter, TheHiddenPhaseFollowsBlinkingCellsThatComeAndGo) {
+    con::Screen s = blank_screen();
+    web::FramePainter painter(font());
+    auto hidden = std::make_unique<web::RgbaFrame>();
+    put_rects(*hidden, painter.visible(), painter.update(s));
+    for (size_t step = 0; step < BLINK_STEPS.size(); ++step) {
+        BLINK_STEPS[step](s);
+        put_rects(*hidden, painter.visible(), painter.update(s));
+        put_rects(*hidden, painter.hidden(), painter.blinking());
+        ASSERT_EQ(dots_differing(*hidden, full_render(s, false)), 0u) << "step " << step;
+        auto turned = std::make_unique<web::RgbaFrame>(painter.visible());
+        put_rects(*turned, painter.hidden(), painter.blinking());
+        ASSERT_EQ(dots_differing(*turned, full_render(s, false)), 0u) << "step " << step;
     }
 }
 
