@@ -14,31 +14,19 @@
 namespace {
 
 using wrap::Bytes;
+using zvtest::Floppy;
 using zvtest::GameFiles;
+using zvtest::SAVE_IN;
 using zvtest::ScratchDir;
 using zvtest::sh;
 using zvtest::shq;
 
 constexpr size_t D88_HEADER = 0x2B0, D88_RECORD = 16, D88_TABLE = 0x20;
 constexpr uint32_t SECTOR_2HD = 1024, DATA_2HD = 0x2C00; // where cluster 2 begins
-const char* const SAVE_IN = "GAMES/ZORVAN/SAVEDATA.ZV";
 
 std::string n(uint64_t v) {
     return std::to_string(v);
 }
-
-// The fixture's 2HD floppy, raw, and the save's clusters.
-struct Floppy {
-    ScratchDir dir;
-    GameFiles files;
-    std::string raw = dir.file("floppy.hdm");
-    std::vector<uint32_t> save;
-    bool make() {
-        if (!zvtest::format_2hd(raw) || !zvtest::populate(dir, shq(raw), files)) return false;
-        save = zvtest::clusters_of(shq(raw), SAVE_IN);
-        return save.size() > 40;
-    }
-};
 
 // The D88 record of sector `r` of track `t` given `length` data bytes (0: removed), the
 // track's sector counts, the later track offsets and the disk size moved to match.

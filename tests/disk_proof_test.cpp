@@ -15,53 +15,19 @@
 namespace {
 
 using wrap::Bytes;
+using zvtest::Floppy;
 using zvtest::GameFiles;
+using zvtest::SAVE_IN;
 using zvtest::ScratchDir;
 using zvtest::sh;
 using zvtest::shq;
 
-constexpr size_t FAT1 = 0x400, FAT2 = 0xC00; // 2HD: two FATs of two 1024-byte sectors
-constexpr uint32_t FLOPPY_FREE = 1200;       // a cluster the fixture's files leave free
+constexpr uint32_t FLOPPY_FREE = 1200; // a cluster the fixture's files leave free
 constexpr uint32_t FAT12_END = 0xFFF;
-const char* const SAVE_IN = "GAMES/ZORVAN/SAVEDATA.ZV";
 
 std::string n(uint64_t v) {
     return std::to_string(v);
 }
-
-// The fixture's 2HD floppy as a raw file, with the clusters mtools gave its files.
-struct Floppy {
-    ScratchDir dir;
-    GameFiles files;
-    std::string raw = dir.file("floppy.hdm");
-    std::vector<uint32_t> save, font, readme;
-    bool make() {
-        if (!zvtest::format_2hd(raw) || !zvtest::populate(dir, shq(raw), files)) return false;
-        save = zvtest::clusters_of(shq(raw), SAVE_IN);
-        font = zvtest::clusters_of(shq(raw), "GAMES/ZORVAN/FONT.ZV");
-        readme = zvtest::clusters_of(shq(raw), "GAMES/ZORVAN/README.TXT");
-        return save.size() > 40 && !font.empty() && !readme.empty();
-    }
-    int mtools(const std::string& command, const std::string& args) const {
-        return sh(command + " -i " + shq(raw) + " " + args);
-    }
-    void patch(const std::function<void(Bytes&)>& change) const {
-        Bytes b = zvtest::read_file(raw);
-        change(b);
-        zvtest::write_file(raw, b);
-    }
-    // A link set in both FATs, as DOS would write it.
-    void link(uint32_t cluster, uint32_t to) const {
-        patch([&](Bytes& b) {
-            wrap::put_fat12(b, FAT1, cluster, to);
-            wrap::put_fat12(b, FAT2, cluster, to);
-        });
-    }
-    uint32_t folder_cluster(const std::string& folder) const {
-        std::vector<uint32_t> c = zvtest::clusters_of(shq(raw), folder);
-        return c.empty() ? 0 : c[0];
-    }
-};
 
 size_t entry_of(const Bytes& b, const char* name11) {
     return zvtest::entry_at(b, name11);
@@ -108,7 +74,7 @@ const HostileCase hostile_cases[] = {
      }},
     {"the_fats_disagree",
      [](Floppy& f) {
-         f.patch([&](Bytes& b) { wrap::put_fat12(b, FAT2, f.save[4], FLOPPY_FREE); });
+         f.patch([&](Bytes& b) { wrap::put_fat12(b, Floppy::FAT2, f.save[4], FLOPPY_FREE); });
          return "the copies of the FAT disagree on the chain of SAVEDATA.ZV: copy 2 links "
                 "cluster " +
                 n(f.save[4]) + " elsewhere than copy 1";
@@ -279,7 +245,7 @@ const ChangeCase change_cases[] = {
      }},
     {"the_second_fat_changed",
      [](Floppy& f) {
-         f.patch([&](Bytes& b) { wrap::put_fat12(b, FAT2, f.save[9], FLOPPY_FREE); });
+         f.patch([&](Bytes& b) { wrap::put_fat12(b, Floppy::FAT2, f.save[9], FLOPPY_FREE); });
          return "the copies of the FAT disagree on the chain of SAVEDATA.ZV: copy 2 links "
                 "cluster " +
                 n(f.save[9]) + " elsewhere than copy 1";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,5 +82,44 @@ inline size_t entry_at(const Bytes& b, const char* name11) {
     auto it = std::search(b.begin(), b.end(), name, name + disk::DOS_NAME);
     return it == b.end() ? 0 : static_cast<size_t>(it - b.begin());
 }
+
+// Where the fixture keeps the save on its floppy.
+inline const char* const SAVE_IN = "GAMES/ZORVAN/SAVEDATA.ZV";
+
+// The fixture's 2HD floppy as a raw file, with the clusters mtools gave its files, for tests
+// that damage it byte by byte.
+struct Floppy {
+    static constexpr size_t FAT1 = 0x400, FAT2 = 0xC00; // two FATs of two 1024-byte sectors
+    ScratchDir dir;
+    GameFiles files;
+    std::string raw = dir.file("floppy.hdm");
+    std::vector<uint32_t> save, font, readme;
+    bool make() {
+        if (!format_2hd(raw) || !populate(dir, shq(raw), files)) return false;
+        save = clusters_of(shq(raw), SAVE_IN);
+        font = clusters_of(shq(raw), "GAMES/ZORVAN/FONT.ZV");
+        readme = clusters_of(shq(raw), "GAMES/ZORVAN/README.TXT");
+        return save.size() > 40 && !font.empty() && !readme.empty();
+    }
+    int mtools(const std::string& command, const std::string& args) const {
+        return sh(command + " -i " + shq(raw) + " " + args);
+    }
+    void patch(const std::function<void(Bytes&)>& change) const {
+        Bytes b = read_file(raw);
+        change(b);
+        write_file(raw, b);
+    }
+    // A link set in both FATs, as DOS would write it.
+    void link(uint32_t cluster, uint32_t to) const {
+        patch([&](Bytes& b) {
+            wrap::put_fat12(b, FAT1, cluster, to);
+            wrap::put_fat12(b, FAT2, cluster, to);
+        });
+    }
+    uint32_t folder_cluster(const std::string& folder) const {
+        std::vector<uint32_t> c = clusters_of(shq(raw), folder);
+        return c.empty() ? 0 : c[0];
+    }
+};
 
 } // namespace zvtest
