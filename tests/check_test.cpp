@@ -6,30 +6,22 @@
 #include <functional>
 
 #include "app/check_rules.h"
+#include "demo_tables.h"
 #include "harness.h"
 #include "save/slots.h"
 #include "tools/demo_data.h"
 
 namespace {
 
-using zvtest::ScratchDir;
 
 // Slot 0 of the demo save, loaded by the editor's own loader.
-class CheckSlot : public ::testing::Test {
+class CheckSlot : public zvtest::DemoTables {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(demo::write_files(dir.path()));
-        ASSERT_TRUE(alloc_tables());
-        save = std::fopen(dir.file("SAVEDATA.ZV").c_str(), "rb");
-        ASSERT_NE(save, nullptr);
+        DemoTables::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(read_data(demo::SLOT_TYPICAL));
     }
-    void TearDown() override {
-        if (save != nullptr) std::fclose(save);
-        save = nullptr;
-        free_tables();
-    }
-    ScratchDir dir;
 };
 
 std::vector<std::string> lines() {

@@ -7,6 +7,7 @@
 
 #include "app/check_rules.h"
 #include "app/set_rules.h"
+#include "demo_tables.h"
 #include "harness.h"
 #include "save/slots.h"
 #include "tools/demo_data.h"
@@ -14,23 +15,8 @@
 namespace {
 
 using tio::Kind;
-using zvtest::ScratchDir;
 
-class SetSlot : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(demo::write_files(dir.path()));
-        ASSERT_TRUE(alloc_tables());
-        save = std::fopen(dir.file("SAVEDATA.ZV").c_str(), "rb");
-        ASSERT_NE(save, nullptr);
-    }
-    void TearDown() override {
-        if (save != nullptr) std::fclose(save);
-        save = nullptr;
-        free_tables();
-    }
-    ScratchDir dir;
-};
+class SetSlot : public zvtest::DemoTables {};
 
 constexpr uint16_t MARKED_VALOR = 7777; // the three planted generals, and no other
 constexpr int CITY = 4;
