@@ -1,6 +1,7 @@
 #include "disk/fat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -18,8 +19,7 @@ constexpr uint32_t FAT12_CLUSTERS = 4085, FAT16_CLUSTERS = 65525; // first count
 constexpr size_t ENTRY = ENTRY_BYTES;
 constexpr size_t ENTRY_ATTR = 0x0B, ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C;
 constexpr uint8_t END_OF_DIR = 0x00, DELETED = 0xE5, STANDS_FOR_E5 = 0x05, DOT = 0x2E;
-constexpr uint8_t ATTR_LABEL = 0x08, ATTR_FOLDER = 0x10, ATTR_LONG_NAME = 0x0F,
-                  ATTR_LONG_MASK = 0x3F;
+constexpr uint8_t ATTR_LABEL = 0x08, ATTR_LONG_NAME = 0x0F, ATTR_LONG_MASK = 0x3F;
 constexpr size_t NAME_PART = 8, EXT_PART = 3;
 
 // Markers in a FAT entry, for FAT12; FAT16's have the top four bits set as well.
@@ -143,8 +143,20 @@ bool Layout::operator==(const Layout& o) const {
            fat_stride == o.fat_stride;
 }
 
-bool Entry::folder() const {
-    return (attributes & ATTR_FOLDER) != 0;
+void EntryList::push_back(const Entry& e) {
+    if (size_ == blocks_.size() * BLOCK) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(BLOCK);
+    }
+    blocks_[size_ / BLOCK].push_back(e);
+    ++size_;
+}
+
+void EntryList::truncate(size_t size) {
+    if (size >= size_) return;
+    blocks_.resize((size + BLOCK - 1) / BLOCK);
+    if (!blocks_.empty()) blocks_.back().resize(size - (blocks_.size() - 1) * BLOCK);
+    size_ = size;
 }
 
 bool dos_name(const std::string& name, uint8_t out[DOS_NAME]) {
@@ -186,7 +198,11 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     source_ = &source;
     view_ = &disk.view;
     layout_ = Layout{};
+    links_.clear();
+    inbound_.clear();
+    entries_.clear();
     folders_.clear();
+    root_read_ = false;
     seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
@@ -223,8 +239,13 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
         return false;
     }
     const size_t sectors = (layout_.fat_bytes + layout_.sector_size - 1) / layout_.sector_size;
-    fats_.assign(layout_.fat_count,
-                 FatCopy{std::vector<uint8_t>(layout_.fat_bytes), std::vector<bool>(sectors)});
+    fats_.clear();
+    fats_.resize(layout_.fat_count);
+    for (size_t copy = 1; copy < fats_.size(); ++copy) // set as their sectors are read
+        fats_[copy] = FatCopy{std::unique_ptr<uint8_t[]>(new uint8_t[layout_.fat_bytes]),
+                              std::vector<bool>(sectors)};
+    const uint32_t marks_from = layout_.fat16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+    links_below_ = std::min(layout_.last_cluster() + 1, marks_from);
     return true;
 }
 
@@ -234,36 +255,71 @@ bool FatVolume::fat_sector(size_t copy, size_t index) const {
     if (fat.read[index]) return true;
     const uint64_t from = uint64_t{index} * layout_.sector_size;
     const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, fat.bytes.size() - from));
+        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, layout_.fat_bytes - from));
     const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride + from;
     if (!view_->read(*source_, at, n, &fat.bytes[from])) return false;
     fat.read[index] = true;
     return true;
 }
 
-bool FatVolume::whole_fat(size_t copy) const {
-    FatCopy& fat = fats_[copy];
-    if (fat.whole) return true;
-    const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride;
-    if (!view_->read(*source_, at, fat.bytes.size(), fat.bytes.data())) return false;
-    fat.read.assign(fat.read.size(), true);
-    fat.whole = true;
+namespace {
+
+// Entry n of a FAT's `size` bytes.
+uint32_t fat_entry(const uint8_t* bytes, size_t size, uint32_t n, bool fat16) {
+    const size_t at = fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
+    const uint8_t* p = bytes + at;
+    // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
+    const uint16_t word = at + 1 < size ? le16(p) : p[0];
+    return fat16 ? word : (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+}
+
+} // namespace
+
+bool FatVolume::first_fat() const {
+    if (!links_.empty()) return true;
+    const size_t entries = size_t{layout_.last_cluster()} + 1;
+    const uint64_t at = start_ + layout_.fat_at;
+    std::vector<uint16_t> links(entries);
+    if (layout_.fat16 && std::endian::native == std::endian::little) {
+        // FAT16's bytes are the entries themselves.
+        if (!view_->read(*source_, at, entries * 2, reinterpret_cast<uint8_t*>(links.data())))
+            return false;
+    } else {
+        std::vector<uint8_t> bytes(layout_.fat_bytes);
+        if (!view_->read(*source_, at, bytes.size(), bytes.data())) return false;
+        for (uint32_t n = 0; n < entries; ++n)
+            links[n] =
+                static_cast<uint16_t>(fat_entry(bytes.data(), bytes.size(), n, layout_.fat16));
+    }
+    links_ = std::move(links);
     return true;
 }
 
 bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
     if (copy >= fats_.size() || n > layout_.last_cluster()) return false;
-    const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
     // The first FAT is read whole in one go (every chain of the volume is walked); the others
     // a sector at a time, along the chains checked against it.
-    if (copy == 0 && !fats_[0].whole && !whole_fat(0)) return false;
-    if (!fats_[copy].whole && (!fat_sector(copy, at / layout_.sector_size) ||
-                               !fat_sector(copy, (at + 1) / layout_.sector_size)))
+    if (copy == 0) {
+        if (!first_fat()) return false;
+        *value = links_[n];
+        return true;
+    }
+    const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
+    if (!fat_sector(copy, at / layout_.sector_size) ||
+        !fat_sector(copy, (at + 1) / layout_.sector_size))
         return false;
-    const uint8_t* p = &fats_[copy].bytes[at];
-    // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
-    const uint16_t word = at + 1 < fats_[copy].bytes.size() ? le16(p) : p[0];
-    *value = layout_.fat16 ? word : (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+    *value = fat_entry(fats_[copy].bytes.get(), layout_.fat_bytes, n, layout_.fat16);
+    return true;
+}
+
+bool FatVolume::links_into(uint32_t cluster, uint32_t* count) const {
+    if (cluster > layout_.last_cluster() || !first_fat()) return false;
+    if (inbound_.empty()) {
+        inbound_.assign(links_.size(), 0);
+        for (uint32_t c = FIRST_CLUSTER; c < links_.size(); ++c)
+            if (links_on(links_[c]) && inbound_[links_[c]] < 2) ++inbound_[links_[c]];
+    }
+    *count = inbound_[cluster];
     return true;
 }
 
@@ -311,11 +367,6 @@ void FatVolume::follow(ChainWalk& w, uint64_t need, size_t copy) const {
         if (w.end != ChainEnd::END_MARK) return;
         at = next;
     }
-}
-
-bool FatVolume::links_on(uint32_t v) const {
-    const uint32_t reserved_from = layout_.fat16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
-    return v >= FIRST_CLUSTER && v <= layout_.last_cluster() && v < reserved_from;
 }
 
 std::string FatVolume::why_ended(const Entry& of, const ChainWalk& w) const {
@@ -392,11 +443,15 @@ bool FatVolume::file_runs(const Entry& file, ByteRuns* out, std::string* error) 
 
 namespace {
 
+// The first piece of a folder read at once: a page, which the kernel reads as cheaply as a
+// sector. Later pieces are twice the one before.
+constexpr uint64_t FIRST_PIECE = 4096;
+
 // Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
 // end-of-directory mark is met.
-bool add_entries(const std::vector<uint8_t>& bytes, uint64_t disk_at, std::vector<Entry>* out) {
-    for (size_t at = 0; at + ENTRY <= bytes.size(); at += ENTRY) {
-        const uint8_t* e = &bytes[at];
+bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, EntryList* out) {
+    for (size_t at = 0; at + ENTRY <= length; at += ENTRY) {
+        const uint8_t* e = bytes + at;
         if (e[0] == END_OF_DIR) return false;
         const uint8_t attr = e[ENTRY_ATTR];
         if (e[0] == DELETED || e[0] == DOT || (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME ||
@@ -416,49 +471,74 @@ bool add_entries(const std::vector<uint8_t>& bytes, uint64_t disk_at, std::vecto
 
 } // namespace
 
-bool FatVolume::read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out,
-                             bool* ended) const {
-    std::vector<uint8_t> sector(layout_.sector_size);
-    for (uint64_t done = 0; done < length && !*ended; done += sector.size()) {
-        sector.resize(static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done)));
-        if (!view_->read(*source_, at + done, sector.size(), sector.data())) return false;
-        *ended = !add_entries(sector, at + done, out);
+bool FatVolume::read_piece(uint64_t at, uint64_t length, bool* ended) const {
+    piece_.resize(static_cast<size_t>(length));
+    if (view_->read(*source_, at, piece_.size(), piece_.data())) {
+        *ended = !add_entries(piece_.data(), piece_.size(), at, &entries_);
+        return true;
+    }
+    // Part of the piece is not held: what lies before the end mark may still be.
+    for (uint64_t done = 0; done < length && !*ended; done += layout_.sector_size) {
+        const size_t n =
+            static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done));
+        if (!view_->read(*source_, at + done, n, piece_.data())) return false;
+        *ended = !add_entries(piece_.data(), n, at + done, &entries_);
     }
     return true;
 }
 
-bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
-    out->clear();
+bool FatVolume::read_entries(uint64_t at, uint64_t length, bool* ended) const {
+    uint64_t piece = FIRST_PIECE;
+    for (uint64_t done = 0; done < length && !*ended; piece *= 2) {
+        const uint64_t n = std::min(piece, length - done);
+        if (!read_piece(at + done, n, ended)) return false;
+        done += n;
+    }
+    return true;
+}
+
+bool FatVolume::root(FolderRef* out, std::string* error) const {
+    if (root_read_) {
+        *out = root_;
+        return true;
+    }
+    const size_t begin = entries_.size();
     bool ended = false;
-    if (!read_entries(start_ + layout_.root_at, uint64_t{layout_.root_entries} * ENTRY, out,
-                      &ended)) {
+    if (!read_entries(start_ + layout_.root_at, uint64_t{layout_.root_entries} * ENTRY, &ended)) {
+        entries_.truncate(begin);
         *error = "the root folder is not all in the image";
         return false;
     }
+    root_ = *out =
+        FolderRef{static_cast<uint32_t>(begin), static_cast<uint32_t>(entries_.size() - begin)};
+    root_read_ = true;
     return true;
 }
 
-bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
-    // The search and the owner map walk the same folders: each is read once.
+bool FatVolume::folder(const Entry& dir, FolderRef* out, std::string* error) const {
     auto cached = folders_.find(dir.first_cluster);
     if (cached != folders_.end()) {
         *out = cached->second;
         return true;
     }
-    if (!read_folder(dir, out, error)) return false;
+    const size_t begin = entries_.size();
+    if (!read_folder(dir, error)) {
+        entries_.truncate(begin);
+        return false;
+    }
+    *out = FolderRef{static_cast<uint32_t>(begin), static_cast<uint32_t>(entries_.size() - begin)};
     folders_.emplace(dir.first_cluster, *out);
     return true;
 }
 
-bool FatVolume::read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
-    out->clear();
+bool FatVolume::read_folder(const Entry& dir, std::string* error) const {
     std::vector<uint32_t> clusters;
     if (!chain(dir, 0, &clusters, error)) return false;
     bool ended = false;
     for (uint32_t c : clusters) {
         const uint64_t at =
             start_ + layout_.data_at + uint64_t{c - FIRST_CLUSTER} * layout_.cluster_bytes();
-        if (!read_entries(at, layout_.cluster_bytes(), out, &ended)) {
+        if (!read_entries(at, layout_.cluster_bytes(), &ended)) {
             *error = "cluster " + std::to_string(c) + " of the folder " + shown_name(dir.name) +
                      " is not all in the image";
             return false;

@@ -2,8 +2,9 @@
 // file's bytes, with every link of a chain checked.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "disk/byte_run.h"
@@ -13,6 +14,7 @@
 namespace disk {
 
 constexpr size_t DOS_NAME = 11; // 8 + 3 bytes, space-padded
+constexpr uint8_t ATTR_FOLDER = 0x10;
 
 // Where the parts of a file system lie, in bytes from its first byte.
 struct Layout {
@@ -42,10 +44,31 @@ struct Entry {
     uint16_t first_cluster = 0;
     uint32_t size = 0;
     uint64_t at = 0; // disk byte of its 32-byte folder entry
-    bool folder() const;
+    bool folder() const { return (attributes & ATTR_FOLDER) != 0; }
 };
 
 constexpr size_t ENTRY_BYTES = 32;
+
+// Entries kept in blocks that never move: one that is kept stays where it is, and memory is
+// taken only for the entries kept.
+class EntryList {
+  public:
+    size_t size() const { return size_; }
+    const Entry& operator[](size_t i) const { return blocks_[i / BLOCK][i % BLOCK]; }
+    void push_back(const Entry& e);
+    void truncate(size_t size); // forget the entries from `size` on
+    void clear() { truncate(0); }
+
+  private:
+    static constexpr size_t BLOCK = 2048; // entries a block: 64 KiB
+    std::vector<std::vector<Entry>> blocks_;
+    size_t size_ = 0;
+};
+
+// A folder's entries as the volume keeps them: entry(begin) to entry(begin + count - 1).
+struct FolderRef {
+    uint32_t begin = 0, count = 0;
+};
 
 // How a walk along a chain ended.
 enum class ChainEnd {
@@ -85,8 +108,12 @@ class FatVolume {
     uint64_t start() const { return start_; }
     const Source* source() const { return source_; }
 
-    bool root(std::vector<Entry>* out, std::string* error) const;
-    bool folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
+    // The entries of the root and of a folder, each read once (the search and the owner map
+    // walk the same folders) into one list of the volume's entries.
+    bool root(FolderRef* out, std::string* error) const;
+    bool folder(const Entry& dir, FolderRef* out, std::string* error) const;
+    // An entry of that list; it stays where it is while the volume is open.
+    const Entry& entry(size_t index) const { return entries_[index]; }
     // The image runs of the file's bytes, in order, trimmed to its size.
     bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
     // The chain from `first` in FAT copy `copy`: up to `need` clusters (0: to its end).
@@ -94,19 +121,26 @@ class FatVolume {
     // The FAT entry of a cluster in a copy; false when its bytes cannot be read.
     bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
     // A FAT entry that links to a cluster of the volume (not a mark, not out of range).
-    bool links_on(uint32_t value) const;
+    bool links_on(uint32_t value) const { return value >= FIRST_CLUSTER && value < links_below_; }
+    // How many clusters' entries in the first FAT link to `cluster`, counted up to two; made in
+    // one pass over the FAT at the first call. false when the FAT cannot be read.
+    bool links_into(uint32_t cluster, uint32_t* count) const;
     // The chain's end as one line: "ends early at cluster 5, which links to a free cluster".
     std::string why_ended(const Entry& of, const ChainWalk& walk) const;
 
   private:
     bool fat_sector(size_t copy, size_t index) const;
-    bool whole_fat(size_t copy) const;
-    bool read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
+    // The first FAT read whole and decoded into links_.
+    bool first_fat() const;
+    bool read_folder(const Entry& dir, std::string* error) const;
     // Walks on from w.next, the chain's first cluster, marking the clusters met in seen_.
     void follow(ChainWalk& w, uint64_t need, size_t copy) const;
-    // Reads directory entries of disk bytes [at, at + length) a sector at a time; false when
-    // one cannot be read. *ended once the end-of-directory mark is met.
-    bool read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
+    // Adds the directory entries of disk bytes [at, at + length) to entries_, read in pieces
+    // that grow from a page up to the end-of-directory mark (*ended once it is met); false
+    // when a sector before the mark cannot be read.
+    bool read_entries(uint64_t at, uint64_t length, bool* ended) const;
+    // One piece, read whole, or a sector at a time when it cannot be.
+    bool read_piece(uint64_t at, uint64_t length, bool* ended) const;
     // The chain from `first`: `need` clusters, or up to its end when need is 0.
     bool chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
                std::string* error) const;
@@ -117,13 +151,20 @@ class FatVolume {
     uint64_t start_ = 0;
     Layout layout_;
     struct FatCopy {
-        std::vector<uint8_t> bytes;
-        std::vector<bool> read; // for each sector of bytes
-        bool whole = false;     // every byte read
+        std::unique_ptr<uint8_t[]> bytes; // fat_bytes of them, each sector set once read
+        std::vector<bool> read;           // for each sector of bytes
     };
+    // The copies after the first, read a sector at a time along the chains checked.
     mutable std::vector<FatCopy> fats_;
-    mutable std::map<uint32_t, std::vector<Entry>> folders_; // read, by first cluster
-    mutable std::vector<bool> seen_;                         // for walk_chain, all false between
+    uint32_t links_below_ = 0; // the first value no link may have: past the last cluster or a mark
+    mutable std::vector<uint16_t> links_;  // the first FAT's entry of each cluster, once read
+    mutable std::vector<uint8_t> inbound_; // for links_into, once made
+    mutable EntryList entries_;            // of every folder read, each folder's together
+    mutable std::unordered_map<uint16_t, FolderRef> folders_; // the folders read, by first cluster
+    mutable FolderRef root_;
+    mutable bool root_read_ = false;
+    mutable std::vector<uint8_t> piece_; // the bytes of a piece of a folder being read
+    mutable std::vector<bool> seen_;     // for walk_chain, all false between
 };
 
 } // namespace disk

@@ -12,8 +12,7 @@ namespace {
 
 constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
 constexpr size_t ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C, ENTRY_ATTR = 0x0B;
-constexpr uint8_t ATTR_FOLDER = 0x10;
-constexpr uint32_t ROOT = 0; // the root's index among the folders walked
+constexpr uint32_t NONE = 0; // no owner: the root names no folder
 
 std::string n(uint64_t v) {
     return std::to_string(v);
@@ -59,9 +58,10 @@ bool copies_agree(const FatVolume& fat, const Entry& file, const std::vector<uin
     return true;
 }
 
-// No cluster outside the chain links into it: a stray chain would take its clusters along.
-bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
-                      std::string* error) {
+// The lowest cluster outside the chain that links into it, named in the line: a stray chain
+// would take the chain's clusters along.
+bool name_stray(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
+                std::string* error) {
     const uint32_t last = fat.layout().last_cluster();
     std::vector<bool> in(size_t{last} + 1);
     for (uint32_t c : chain)
@@ -82,6 +82,20 @@ bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector
     return true;
 }
 
+// No cluster outside the chain links into it. The chain is whole (no loop, ending at the end
+// mark), so its first cluster is linked to from nowhere in it and each other one only from the
+// cluster before: any more links into it come from outside.
+bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
+                      std::string* error) {
+    for (size_t i = 0; i < chain.size(); ++i) {
+        uint32_t links = 0;
+        const uint32_t own = i == 0 ? 0 : 1;
+        if (!fat.links_into(chain[i], &links) || links > own)
+            return name_stray(fat, file, chain, error);
+    }
+    return true;
+}
+
 bool fail(std::string* error, const std::string& text) {
     *error = text;
     return false;
@@ -92,79 +106,72 @@ bool fail(std::string* error, const std::string& text) {
 // Claims the chain's clusters for the entry, up to the first cluster already claimed: from
 // there on the chain is the one that claimed it, whose owner then shares with this one (so a
 // folder of entries into one long chain costs no more than the chain).
-void OwnerMap::claim(const FatVolume& fat, const Entry& e, uint32_t in) {
-    if (e.first_cluster == 0) return;
-    Owner o{e.at, in, e.first_cluster, {}, e.folder()};
-    std::memcpy(o.name, e.name, DOS_NAME);
-    owners_.push_back(o);
-    const uint32_t id = static_cast<uint32_t>(owners_.size());
-    for (uint32_t c = e.first_cluster; fat.links_on(c);) {
+void OwnerMap::claim(const Entry& e, uint32_t owner) {
+    for (uint32_t c = e.first_cluster; fat_->links_on(c);) {
         if (first_[c] != 0) {
-            if (first_[c] != id) more_.push_back({c, id});
+            if (first_[c] != owner) more_.push_back({c, owner});
             return;
         }
-        first_[c] = id;
-        if (!fat.link(c, &c)) return;
+        first_[c] = owner;
+        if (!fat_->link(c, &c)) return;
     }
 }
 
-std::string OwnerMap::path(uint32_t folder) const {
-    return folder == ROOT ? "/" : path(owners_[folders_[folder]]);
+// The owner's path: its folder is the one walked whose entries hold it.
+std::string OwnerMap::path(uint32_t owner) const {
+    const uint32_t entry = owner - 1;
+    uint32_t parent = NONE;
+    for (const Walked& w : folders_)
+        if (entry >= w.entries.begin && entry - w.entries.begin < w.entries.count)
+            parent = w.named_by;
+    return (parent == NONE ? "" : path(parent)) + "/" + shown_name(fat_->entry(entry).name);
 }
 
-std::string OwnerMap::path(const Owner& o) const {
-    const std::string parent = path(o.in);
-    return (parent == "/" ? "" : parent) + "/" + shown_name(o.name);
-}
-
-bool OwnerMap::walk(const FatVolume& fat, uint32_t in, const std::vector<Entry>& entries,
-                    size_t depth, std::string* error) {
-    const size_t first_owner = owners_.size();
-    for (const Entry& e : entries)
-        claim(fat, e, in);
-    const size_t last_owner = owners_.size(); // the walks below add the inner folders' owners
-    for (size_t k = first_owner; k < last_owner; ++k) {
-        const Owner o = owners_[k];
-        const uint32_t first = o.first_cluster;
-        if (!o.folder || first >= walked_.size() || walked_[first]) continue;
+bool OwnerMap::walk(FolderRef entries, size_t depth, std::string* error) {
+    const uint32_t end = entries.begin + entries.count;
+    for (uint32_t i = entries.begin; i < end; ++i)
+        claim(fat_->entry(i), i + 1);
+    for (uint32_t i = entries.begin; i < end; ++i) {
+        const Entry& e = fat_->entry(i);
+        const uint32_t first = e.first_cluster;
+        if (!e.folder() || first == 0 || first >= walked_.size() || walked_[first]) continue;
         walked_[first] = true;
-        const std::string where = path(o);
         if (depth == MAX_DEPTH)
-            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " + where +
-                                   ", so whose each cluster is cannot be told");
-        Entry dir;
-        std::memcpy(dir.name, o.name, DOS_NAME);
-        dir.attributes = ATTR_FOLDER;
-        dir.first_cluster = static_cast<uint16_t>(first);
-        std::vector<Entry> inner;
+            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " +
+                                   path(i + 1) + ", so whose each cluster is cannot be told");
+        FolderRef inner;
         std::string why;
-        if (!fat.folder(dir, &inner, &why))
-            return fail(error, where + ": " + why + ", so whose each cluster is cannot be told");
-        folders_.push_back(static_cast<uint32_t>(k));
-        if (!walk(fat, static_cast<uint32_t>(folders_.size() - 1), inner, depth + 1, error))
-            return false;
+        if (!fat_->folder(e, &inner, &why))
+            return fail(error,
+                        path(i + 1) + ": " + why + ", so whose each cluster is cannot be told");
+        folders_.push_back(Walked{inner, i + 1});
+        if (!walk(inner, depth + 1, error)) return false;
     }
     return true;
 }
 
 bool OwnerMap::build(const FatVolume& fat, std::string* error) {
     const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
-    owners_.clear();
+    fat_ = &fat;
+    folders_.clear();
     more_.clear();
-    folders_.assign(1, 0); // the root
     first_.assign(clusters, 0);
     walked_.assign(clusters, false);
-    std::vector<Entry> root;
-    if (!fat.root(&root, error) || !walk(fat, ROOT, root, 0, error)) {
+    FolderRef root;
+    if (!fat.root(&root, error)) {
+        first_.clear();
+        return false;
+    }
+    folders_.push_back(Walked{root, NONE});
+    if (!walk(root, 0, error)) {
         first_.clear();
         return false;
     }
     return true;
 }
 
-std::string OwnerMap::shown(uint32_t id) const {
-    const Owner& o = owners_[id - 1];
-    return (o.folder ? "the folder " : "") + path(o);
+std::string OwnerMap::shown(uint32_t owner) const {
+    return (fat_->entry(owner - 1).folder() ? "the folder " : "") + path(owner);
 }
 
 bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain,
@@ -173,7 +180,7 @@ bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain
     for (uint32_t c : chain)
         if (c < in.size()) in[c] = true;
     auto other = [&](uint32_t c, uint32_t id) {
-        if (id == 0 || owners_[id - 1].entry_at == entry_at) return false;
+        if (id == 0 || fat_->entry(id - 1).at == entry_at) return false;
         *owner = shown(id);
         *cluster = c;
         return true;

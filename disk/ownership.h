@@ -15,7 +15,7 @@ class OwnerMap {
   public:
     // Walks every folder of the volume from its root and every file's and folder's chain to
     // its end. false with one line when a folder cannot be read: whose a cluster is cannot be
-    // told then.
+    // told then. The map names its owners by the volume's entries: it is used with `fat` only.
     bool build(const FatVolume& fat, std::string* error);
     // Another holder than the entry at `entry_at` of a cluster of `chain`: its path ("the
     // folder /GAMES" for a folder) and the cluster; false when there is none.
@@ -24,26 +24,21 @@ class OwnerMap {
     bool built() const { return !first_.empty(); }
 
   private:
-    // A file or folder, named by its folder (an index of folders_) and its own name: paths are
-    // made only for a message.
-    struct Owner {
-        uint64_t entry_at;
-        uint32_t in;
-        uint16_t first_cluster;
-        uint8_t name[DOS_NAME];
-        bool folder;
+    // Owners are named by their entries among the volume's (1 + the index, 0 for none); paths
+    // are made only for a message.
+    struct Walked {
+        FolderRef entries; // the folder's entries
+        uint32_t named_by; // the entry that names it, or none for the root
     };
-    bool walk(const FatVolume& fat, uint32_t in, const std::vector<Entry>& entries, size_t depth,
-              std::string* error);
-    void claim(const FatVolume& fat, const Entry& e, uint32_t in);
-    std::string path(uint32_t folder) const;
-    std::string path(const Owner& o) const;
+    bool walk(FolderRef entries, size_t depth, std::string* error);
+    void claim(const Entry& e, uint32_t owner);
+    std::string path(uint32_t owner) const;
     std::string shown(uint32_t owner) const;
 
-    std::vector<Owner> owners_;
-    std::vector<uint32_t> folders_; // for each folder walked, its owner index (none: the root)
-    std::vector<uint32_t> first_;   // for each cluster: 1 + the first owner met, 0 for none
-    std::vector<std::pair<uint32_t, uint32_t>> more_; // (cluster, 1 + owner) of later claims
+    const FatVolume* fat_ = nullptr;
+    std::vector<Walked> folders_; // in the order walked, so their entries in ascending order
+    std::vector<uint32_t> first_; // for each cluster: the first owner met, 0 for none
+    std::vector<std::pair<uint32_t, uint32_t>> more_; // (cluster, owner) of later claims
     std::vector<bool> walked_;                        // folders entered, by first cluster
 };
 

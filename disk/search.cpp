@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <set>
 
 #include "disk/container.h"
 #include "disk/fat.h"
@@ -13,17 +12,19 @@ namespace disk {
 
 namespace {
 
-constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
+constexpr size_t MAX_DEPTH = 64;                          // deeper than DOS's own path limit allows
+constexpr size_t FIRST_CLUSTERS = size_t{UINT16_MAX} + 1; // what an entry's first cluster can be
 
 struct Walk {
     const FatVolume& fat;
     const std::string& volume;
     const std::vector<std::array<uint8_t, DOS_NAME>>& wanted;
     SearchResult* out;
-    std::set<uint16_t> visited; // first clusters of the folders walked: a folder entered twice
-                                // (a damaged tree that loops) is walked once
-    OwnerMap owners;            // built when a file is first found
-    std::string owners_error;   // why it cannot be built
+    // By first cluster, the folders walked: a folder entered twice (a damaged tree that loops)
+    // is walked once.
+    std::vector<bool> visited;
+    OwnerMap owners;          // built when a file is first found
+    std::string owners_error; // why it cannot be built
 };
 
 // The file's runs and the proof that its clusters are its own; false with one line.
@@ -49,10 +50,10 @@ std::string child_path(const std::string& parent, const Entry& e) {
 
 // Notes the wanted files the folder holds; a folder that holds none is noted only when asked
 // for (a path given).
-void look_in(Walk& w, const std::string& path, const std::vector<Entry>& entries,
-             bool asked_for = false) {
+void look_in(Walk& w, const std::string& path, FolderRef entries, bool asked_for = false) {
     FolderFound found{w.volume, path, std::vector<FileFound>(w.wanted.size()), ""};
-    for (const Entry& e : entries) {
+    for (uint32_t i = entries.begin; i < entries.begin + entries.count; ++i) {
+        const Entry& e = w.fat.entry(i);
         if (e.folder()) continue;
         for (size_t k = 0; k < w.wanted.size(); ++k) {
             if (found.files[k].present || std::memcmp(e.name, w.wanted[k].data(), DOS_NAME) != 0)
@@ -68,12 +69,14 @@ void look_in(Walk& w, const std::string& path, const std::vector<Entry>& entries
     if (asked_for || found.present() > 0) w.out->folders.push_back(std::move(found));
 }
 
-void walk(Walk& w, const std::string& path, const std::vector<Entry>& entries, size_t depth) {
+void walk(Walk& w, const std::string& path, FolderRef entries, size_t depth) {
     look_in(w, path, entries);
     if (depth == MAX_DEPTH) return;
-    for (const Entry& e : entries) {
-        if (!e.folder() || !w.visited.insert(e.first_cluster).second) continue;
-        std::vector<Entry> inner;
+    for (uint32_t i = entries.begin; i < entries.begin + entries.count; ++i) {
+        const Entry& e = w.fat.entry(i);
+        if (!e.folder() || w.visited[e.first_cluster]) continue;
+        w.visited[e.first_cluster] = true;
+        FolderRef inner;
         std::string error;
         if (!w.fat.folder(e, &inner, &error)) {
             w.out->problems.push_back(in_volume(w.volume, child_path(path, e) + ": " + error));
@@ -84,17 +87,21 @@ void walk(Walk& w, const std::string& path, const std::vector<Entry>& entries, s
 }
 
 // Follows the path from the root; false when a component is no folder of this volume.
-bool follow(Walk& w, const std::vector<std::string>& path, std::vector<Entry>* entries,
-            std::string* shown) {
+bool follow(Walk& w, const std::vector<std::string>& path, FolderRef* entries, std::string* shown) {
     *shown = "/";
     for (const std::string& part : path) {
         uint8_t name[DOS_NAME];
         if (!dos_name(part, name)) return false;
-        const Entry* next = nullptr;
-        for (const Entry& e : *entries)
-            if (e.folder() && std::memcmp(e.name, name, DOS_NAME) == 0) next = &e;
-        if (next == nullptr) return false;
-        Entry dir = *next;
+        bool found = false;
+        Entry dir;
+        for (uint32_t i = entries->begin; i < entries->begin + entries->count; ++i) {
+            const Entry& e = w.fat.entry(i);
+            if (e.folder() && std::memcmp(e.name, name, DOS_NAME) == 0) {
+                dir = e;
+                found = true;
+            }
+        }
+        if (!found) return false;
         *shown = child_path(*shown, dir);
         std::string error;
         if (!w.fat.folder(dir, entries, &error)) {
@@ -191,12 +198,12 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
     for (const VolumeAt& v : volumes) {
         FatVolume fat;
         std::string problem;
-        std::vector<Entry> entries;
+        FolderRef entries;
         if (!fat.open(source, disk, v.start, &problem) || !fat.root(&entries, &problem)) {
             out->problems.push_back(in_volume(v.name, problem));
             continue;
         }
-        Walk w{fat, v.name, wanted, out, {}, {}, {}};
+        Walk w{fat, v.name, wanted, out, std::vector<bool>(FIRST_CLUSTERS), {}, {}};
         if (path == nullptr) {
             walk(w, "/", entries, 0);
             continue;

@@ -72,6 +72,38 @@ const HostileCase hostile_cases[] = {
                 ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
                 n(f.save[7]);
      }},
+    // The links into a chain are counted once for the volume: the first cluster has none of
+    // its own, every other one only its predecessor's.
+    {"a_stray_chain_links_into_the_saves_first_cluster",
+     [](Floppy& f) {
+         f.link(FLOPPY_FREE, f.save[0]);
+         return "cluster " + n(FLOPPY_FREE) +
+                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
+                n(f.save[0]);
+     }},
+    {"a_stray_chain_links_into_the_saves_last_cluster",
+     [](Floppy& f) {
+         f.link(FLOPPY_FREE, f.save.back());
+         return "cluster " + n(FLOPPY_FREE) +
+                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
+                n(f.save.back());
+     }},
+    {"a_deleted_files_chain_left_linked_into_the_save",
+     [](Floppy& f) {
+         // README.TXT deleted, its cluster (below the save's) still linked on, into the save.
+         if (f.mtools("mdel", "::GAMES/ZORVAN/README.TXT") != 0) return std::string("mdel failed");
+         f.link(f.readme[0], f.save[20]);
+         return "cluster " + n(f.readme[0]) +
+                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
+                n(f.save[20]);
+     }},
+    {"a_stray_chain_links_into_the_font",
+     [](Floppy& f) {
+         f.link(FLOPPY_FREE, f.font.back());
+         return "cluster " + n(FLOPPY_FREE) +
+                ", which no file or folder holds, links into FONT.ZV at cluster " +
+                n(f.font.back());
+     }},
     {"the_fats_disagree",
      [](Floppy& f) {
          f.patch([&](Bytes& b) { wrap::put_fat12(b, Floppy::FAT2, f.save[4], FLOPPY_FREE); });
