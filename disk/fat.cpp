@@ -143,22 +143,6 @@ bool Layout::operator==(const Layout& o) const {
            fat_stride == o.fat_stride;
 }
 
-void EntryList::push_back(const Entry& e) {
-    if (size_ == blocks_.size() * BLOCK) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(BLOCK);
-    }
-    blocks_[size_ / BLOCK].push_back(e);
-    ++size_;
-}
-
-void EntryList::truncate(size_t size) {
-    if (size >= size_) return;
-    blocks_.resize((size + BLOCK - 1) / BLOCK);
-    if (!blocks_.empty()) blocks_.back().resize(size - (blocks_.size() - 1) * BLOCK);
-    size_ = size;
-}
-
 bool dos_name(const std::string& name, uint8_t out[DOS_NAME]) {
     std::memset(out, ' ', DOS_NAME);
     size_t dot = name.rfind('.'); // no second byte of a Shift-JIS character is a dot
@@ -200,9 +184,6 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     layout_ = Layout{};
     links_.clear();
     inbound_.clear();
-    entries_.clear();
-    folders_.clear();
-    root_read_ = false;
     seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
@@ -447,34 +428,45 @@ namespace {
 // sector. Later pieces are twice the one before.
 constexpr uint64_t FIRST_PIECE = 4096;
 
+// The file or folder a 32-byte directory entry at disk byte `at` names; false for an entry
+// that names none (free, deleted, a label, a long name's part, "." and "..").
+bool parse_entry(const uint8_t* e, uint64_t at, Entry* out) {
+    const uint8_t attr = e[ENTRY_ATTR];
+    if (e[0] == END_OF_DIR || e[0] == DELETED || e[0] == DOT ||
+        (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME || (attr & ATTR_LABEL) != 0)
+        return false;
+    std::memcpy(out->name, e, DOS_NAME);
+    if (out->name[0] == STANDS_FOR_E5) out->name[0] = DELETED;
+    out->attributes = attr;
+    out->first_cluster = le16(e + ENTRY_FIRST);
+    out->size = le32(e + ENTRY_SIZE);
+    out->at = at;
+    return true;
+}
+
 // Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
 // end-of-directory mark is met.
-bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, EntryList* out) {
+bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, std::vector<Entry>* out) {
+    Entry entry;
     for (size_t at = 0; at + ENTRY <= length; at += ENTRY) {
-        const uint8_t* e = bytes + at;
-        if (e[0] == END_OF_DIR) return false;
-        const uint8_t attr = e[ENTRY_ATTR];
-        if (e[0] == DELETED || e[0] == DOT || (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME ||
-            (attr & ATTR_LABEL) != 0)
-            continue;
-        Entry entry;
-        std::memcpy(entry.name, e, DOS_NAME);
-        if (entry.name[0] == STANDS_FOR_E5) entry.name[0] = DELETED;
-        entry.attributes = attr;
-        entry.first_cluster = le16(e + ENTRY_FIRST);
-        entry.size = le32(e + ENTRY_SIZE);
-        entry.at = disk_at + at;
-        out->push_back(entry);
+        if (bytes[at] == END_OF_DIR) return false;
+        if (parse_entry(bytes + at, disk_at + at, &entry)) out->push_back(entry);
     }
     return true;
 }
 
 } // namespace
 
-bool FatVolume::read_piece(uint64_t at, uint64_t length, bool* ended) const {
+bool FatVolume::entry_at(uint64_t at, Entry* out) const {
+    uint8_t raw[ENTRY];
+    return view_->read(*source_, at, sizeof raw, raw) && parse_entry(raw, at, out);
+}
+
+bool FatVolume::read_piece(uint64_t at, uint64_t length, std::vector<Entry>* out,
+                           bool* ended) const {
     piece_.resize(static_cast<size_t>(length));
     if (view_->read(*source_, at, piece_.size(), piece_.data())) {
-        *ended = !add_entries(piece_.data(), piece_.size(), at, &entries_);
+        *ended = !add_entries(piece_.data(), piece_.size(), at, out);
         return true;
     }
     // Part of the piece is not held: what lies before the end mark may still be.
@@ -482,63 +474,46 @@ bool FatVolume::read_piece(uint64_t at, uint64_t length, bool* ended) const {
         const size_t n =
             static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done));
         if (!view_->read(*source_, at + done, n, piece_.data())) return false;
-        *ended = !add_entries(piece_.data(), n, at + done, &entries_);
+        *ended = !add_entries(piece_.data(), n, at + done, out);
     }
     return true;
 }
 
-bool FatVolume::read_entries(uint64_t at, uint64_t length, bool* ended) const {
+bool FatVolume::read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out,
+                             bool* ended) const {
     uint64_t piece = FIRST_PIECE;
     for (uint64_t done = 0; done < length && !*ended; piece *= 2) {
         const uint64_t n = std::min(piece, length - done);
-        if (!read_piece(at + done, n, ended)) return false;
+        if (!read_piece(at + done, n, out, ended)) return false;
         done += n;
     }
     return true;
 }
 
-bool FatVolume::root(FolderRef* out, std::string* error) const {
-    if (root_read_) {
-        *out = root_;
-        return true;
-    }
-    const size_t begin = entries_.size();
+bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
+    out->clear();
     bool ended = false;
-    if (!read_entries(start_ + layout_.root_at, uint64_t{layout_.root_entries} * ENTRY, &ended)) {
-        entries_.truncate(begin);
+    if (!read_entries(start_ + layout_.root_at, uint64_t{layout_.root_entries} * ENTRY, out,
+                      &ended)) {
         *error = "the root folder is not all in the image";
         return false;
     }
-    root_ = *out =
-        FolderRef{static_cast<uint32_t>(begin), static_cast<uint32_t>(entries_.size() - begin)};
-    root_read_ = true;
     return true;
 }
 
-bool FatVolume::folder(const Entry& dir, FolderRef* out, std::string* error) const {
-    auto cached = folders_.find(dir.first_cluster);
-    if (cached != folders_.end()) {
-        *out = cached->second;
-        return true;
-    }
-    const size_t begin = entries_.size();
-    if (!read_folder(dir, error)) {
-        entries_.truncate(begin);
-        return false;
-    }
-    *out = FolderRef{static_cast<uint32_t>(begin), static_cast<uint32_t>(entries_.size() - begin)};
-    folders_.emplace(dir.first_cluster, *out);
-    return true;
+bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
+    out->clear();
+    return read_folder(dir, out, error);
 }
 
-bool FatVolume::read_folder(const Entry& dir, std::string* error) const {
+bool FatVolume::read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
     std::vector<uint32_t> clusters;
     if (!chain(dir, 0, &clusters, error)) return false;
     bool ended = false;
     for (uint32_t c : clusters) {
         const uint64_t at =
             start_ + layout_.data_at + uint64_t{c - FIRST_CLUSTER} * layout_.cluster_bytes();
-        if (!read_entries(at, layout_.cluster_bytes(), &ended)) {
+        if (!read_entries(at, layout_.cluster_bytes(), out, &ended)) {
             *error = "cluster " + std::to_string(c) + " of the folder " + shown_name(dir.name) +
                      " is not all in the image";
             return false;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "disk/byte_run.h"
@@ -49,27 +48,6 @@ struct Entry {
 
 constexpr size_t ENTRY_BYTES = 32;
 
-// Entries kept in blocks that never move: one that is kept stays where it is, and memory is
-// taken only for the entries kept.
-class EntryList {
-  public:
-    size_t size() const { return size_; }
-    const Entry& operator[](size_t i) const { return blocks_[i / BLOCK][i % BLOCK]; }
-    void push_back(const Entry& e);
-    void truncate(size_t size); // forget the entries from `size` on
-    void clear() { truncate(0); }
-
-  private:
-    static constexpr size_t BLOCK = 2048; // entries a block: 64 KiB
-    std::vector<std::vector<Entry>> blocks_;
-    size_t size_ = 0;
-};
-
-// A folder's entries as the volume keeps them: entry(begin) to entry(begin + count - 1).
-struct FolderRef {
-    uint32_t begin = 0, count = 0;
-};
-
 // How a walk along a chain ended.
 enum class ChainEnd {
     END_MARK,     // the end-of-chain mark, where a chain should end
@@ -108,12 +86,12 @@ class FatVolume {
     uint64_t start() const { return start_; }
     const Source* source() const { return source_; }
 
-    // The entries of the root and of a folder, each read once (the search and the owner map
-    // walk the same folders) into one list of the volume's entries.
-    bool root(FolderRef* out, std::string* error) const;
-    bool folder(const Entry& dir, FolderRef* out, std::string* error) const;
-    // An entry of that list; it stays where it is while the volume is open.
-    const Entry& entry(size_t index) const { return entries_[index]; }
+    // The entries of the root and of a folder, read a page at a time up to the end mark.
+    bool root(std::vector<Entry>* out, std::string* error) const;
+    bool folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
+    // The file or folder whose 32-byte entry is at disk byte `at`, read again; false when it
+    // cannot be read or names none.
+    bool entry_at(uint64_t at, Entry* out) const;
     // The image runs of the file's bytes, in order, trimmed to its size.
     bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
     // The chain from `first` in FAT copy `copy`: up to `need` clusters (0: to its end).
@@ -132,15 +110,15 @@ class FatVolume {
     bool fat_sector(size_t copy, size_t index) const;
     // The first FAT read whole and decoded into links_.
     bool first_fat() const;
-    bool read_folder(const Entry& dir, std::string* error) const;
+    bool read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
     // Walks on from w.next, the chain's first cluster, marking the clusters met in seen_.
     void follow(ChainWalk& w, uint64_t need, size_t copy) const;
-    // Adds the directory entries of disk bytes [at, at + length) to entries_, read in pieces
-    // that grow from a page up to the end-of-directory mark (*ended once it is met); false
-    // when a sector before the mark cannot be read.
-    bool read_entries(uint64_t at, uint64_t length, bool* ended) const;
+    // Adds the directory entries of disk bytes [at, at + length) to *out, read in pieces that
+    // grow from a page up to the end-of-directory mark (*ended once it is met); false when a
+    // sector before the mark cannot be read.
+    bool read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
     // One piece, read whole, or a sector at a time when it cannot be.
-    bool read_piece(uint64_t at, uint64_t length, bool* ended) const;
+    bool read_piece(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
     // The chain from `first`: `need` clusters, or up to its end when need is 0.
     bool chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
                std::string* error) const;
@@ -159,12 +137,8 @@ class FatVolume {
     uint32_t links_below_ = 0; // the first value no link may have: past the last cluster or a mark
     mutable std::vector<uint16_t> links_;  // the first FAT's entry of each cluster, once read
     mutable std::vector<uint8_t> inbound_; // for links_into, once made
-    mutable EntryList entries_;            // of every folder read, each folder's together
-    mutable std::unordered_map<uint16_t, FolderRef> folders_; // the folders read, by first cluster
-    mutable FolderRef root_;
-    mutable bool root_read_ = false;
-    mutable std::vector<uint8_t> piece_; // the bytes of a piece of a folder being read
-    mutable std::vector<bool> seen_;     // for walk_chain, all false between
+    mutable std::vector<uint8_t> piece_;   // the bytes of a piece of a folder being read
+    mutable std::vector<bool> seen_;       // for walk_chain, all false between
 };
 
 } // namespace disk

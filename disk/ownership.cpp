@@ -117,61 +117,103 @@ void OwnerMap::claim(const Entry& e, uint32_t owner) {
     }
 }
 
-// The owner's path: its folder is the one walked whose entries hold it.
+void OwnerMap::fail(const std::string& line) {
+    if (!built_) return;
+    built_ = false;
+    error_ = line;
+}
+
+// The owner's path: its folder is the last one walked whose first owner is not after it.
 std::string OwnerMap::path(uint32_t owner) const {
-    const uint32_t entry = owner - 1;
-    uint32_t parent = NONE;
-    for (const Walked& w : folders_)
-        if (entry >= w.entries.begin && entry - w.entries.begin < w.entries.count)
-            parent = w.named_by;
-    return (parent == NONE ? "" : path(parent)) + "/" + shown_name(fat_->entry(entry).name);
+    auto in = std::upper_bound(folders_.begin(), folders_.end(), owner,
+                               [](uint32_t o, const Walked& w) { return o < w.first_owner; });
+    const uint32_t parent = in == folders_.begin() ? NONE : std::prev(in)->named_by;
+    Entry e;
+    const std::string name = fat_->entry_at(owners_[owner - 1], &e)
+                                 ? shown_name(e.name)
+                                 : "(the entry at disk byte " + n(owners_[owner - 1]) + ")";
+    return (parent == NONE ? "" : path(parent)) + "/" + name;
 }
 
-bool OwnerMap::walk(FolderRef entries, size_t depth, std::string* error) {
-    const uint32_t end = entries.begin + entries.count;
-    for (uint32_t i = entries.begin; i < end; ++i)
-        claim(fat_->entry(i), i + 1);
-    for (uint32_t i = entries.begin; i < end; ++i) {
-        const Entry& e = fat_->entry(i);
-        const uint32_t first = e.first_cluster;
-        if (!e.folder() || first == 0 || first >= walked_.size() || walked_[first]) continue;
-        walked_[first] = true;
-        if (depth == MAX_DEPTH)
-            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " +
-                                   path(i + 1) + ", so whose each cluster is cannot be told");
-        FolderRef inner;
-        std::string why;
-        if (!fat_->folder(e, &inner, &why))
-            return fail(error,
-                        path(i + 1) + ": " + why + ", so whose each cluster is cannot be told");
-        folders_.push_back(Walked{inner, i + 1});
-        if (!walk(inner, depth + 1, error)) return false;
+std::string OwnerMap::shown(uint32_t owner) const {
+    Entry e;
+    const bool folder = fat_->entry_at(owners_[owner - 1], &e) && e.folder();
+    return (folder ? "the folder " : "") + path(owner);
+}
+
+void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
+    std::vector<uint32_t>& ids = level_owners_[step.depth];
+    ids.assign(entries.size(), NONE);
+    if (step.owned && built_) {
+        folders_.push_back(Walked{static_cast<uint32_t>(owners_.size() + 1), step.named_by});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].first_cluster == 0) continue;
+            owners_.push_back(entries[i].at);
+            ids[i] = static_cast<uint32_t>(owners_.size());
+            claim(entries[i], ids[i]);
+        }
     }
-    return true;
+    if (step.visitor != nullptr) step.visitor->look_in(*step.path, entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].folder()) enter(entries[i], ids[i], step);
 }
 
-bool OwnerMap::build(const FatVolume& fat, std::string* error) {
+// Enters a folder listed in the folder of `step` for the map, the visitor, or both.
+void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
+    const uint32_t first = dir.first_cluster;
+    bool owned = step.owned && built_ && owner != NONE && first < walked_.size() && !walked_[first];
+    if (owned) walked_[first] = true;
+    const bool visited = step.visitor != nullptr && step.visitor->enters(dir, step.depth);
+    if (owned && step.depth == MAX_DEPTH) {
+        fail("folders nest deeper than " + n(MAX_DEPTH) + " levels at " + path(owner) +
+             ", so whose each cluster is cannot be told");
+        owned = false;
+    }
+    if (!owned && !visited) return;
+    const std::string inner_path =
+        visited ? (*step.path == "/" ? "" : *step.path) + "/" + shown_name(dir.name) : "";
+    std::vector<Entry>& inner = levels_[step.depth + 1];
+    std::string why;
+    if (!fat_->folder(dir, &inner, &why)) {
+        if (owned) fail(path(owner) + ": " + why + ", so whose each cluster is cannot be told");
+        if (visited) step.visitor->unreadable(inner_path, why);
+        return;
+    }
+    walk(inner, Step{step.depth + 1, owned, owner, visited ? step.visitor : nullptr, &inner_path});
+}
+
+void OwnerMap::start(const FatVolume& fat) {
     const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
     fat_ = &fat;
+    built_ = true;
+    error_.clear();
+    owners_.clear();
     folders_.clear();
     more_.clear();
     first_.assign(clusters, 0);
     walked_.assign(clusters, false);
-    FolderRef root;
-    if (!fat.root(&root, error)) {
-        first_.clear();
-        return false;
-    }
-    folders_.push_back(Walked{root, NONE});
-    if (!walk(root, 0, error)) {
-        first_.clear();
-        return false;
-    }
-    return true;
+    levels_.resize(MAX_DEPTH + 2); // never moved during a walk: a level's entries stay put
+    level_owners_.resize(MAX_DEPTH + 2);
 }
 
-std::string OwnerMap::shown(uint32_t owner) const {
-    return (fat_->entry(owner - 1).folder() ? "the folder " : "") + path(owner);
+bool OwnerMap::build(const FatVolume& fat, std::string* error) {
+    start(fat);
+    if (!fat.root(&levels_[0], error)) {
+        built_ = false;
+        return false;
+    }
+    walk(levels_[0], Step{0, true, NONE, nullptr, nullptr});
+    if (!built_) *error = error_;
+    return built_;
+}
+
+bool OwnerMap::build(const FatVolume& fat, const std::vector<Entry>& root, FolderVisitor& visitor,
+                     std::string* error) {
+    start(fat);
+    const std::string slash = "/";
+    walk(root, Step{0, true, NONE, &visitor, &slash});
+    if (!built_) *error = error_;
+    return built_;
 }
 
 bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain,
@@ -180,7 +222,7 @@ bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain
     for (uint32_t c : chain)
         if (c < in.size()) in[c] = true;
     auto other = [&](uint32_t c, uint32_t id) {
-        if (id == 0 || fat_->entry(id - 1).at == entry_at) return false;
+        if (id == 0 || owners_[id - 1] == entry_at) return false;
         *owner = shown(id);
         *cluster = c;
         return true;

@@ -11,35 +11,72 @@
 
 namespace disk {
 
+// What a walk of a volume's folders shows a search that walks beside the owner map, so that
+// each folder is read once for both.
+class FolderVisitor {
+  public:
+    // The entries of a folder the visitor entered, the root's first; `path` is "/GAMES/ZORVAN".
+    virtual void look_in(const std::string& path, const std::vector<Entry>& entries) = 0;
+    // Whether the visitor enters the folder `dir`, listed in a folder at `depth` (0: the root).
+    virtual bool enters(const Entry& dir, size_t depth) = 0;
+    // A folder it entered whose entries cannot be read.
+    virtual void unreadable(const std::string& path, const std::string& why) = 0;
+
+  protected:
+    ~FolderVisitor() = default;
+};
+
 class OwnerMap {
   public:
     // Walks every folder of the volume from its root and every file's and folder's chain to
     // its end. false with one line when a folder cannot be read: whose a cluster is cannot be
-    // told then. The map names its owners by the volume's entries: it is used with `fat` only.
+    // told then. The map is used with `fat` only (it reads its owners' names again there).
     bool build(const FatVolume& fat, std::string* error);
+    // The same walk from the root's entries as read, showing `visitor` the folders it enters
+    // as well; the visitor's walk goes on where the map's fails.
+    bool build(const FatVolume& fat, const std::vector<Entry>& root, FolderVisitor& visitor,
+               std::string* error);
     // Another holder than the entry at `entry_at` of a cluster of `chain`: its path ("the
     // folder /GAMES" for a folder) and the cluster; false when there is none.
     bool other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain, std::string* owner,
                      uint32_t* cluster) const;
-    bool built() const { return !first_.empty(); }
+    bool built() const { return built_; }
 
   private:
-    // Owners are named by their entries among the volume's (1 + the index, 0 for none); paths
-    // are made only for a message.
+    // Owners are numbered from 1 in the order claimed; each is known by the disk byte of its
+    // entry, whose name is read again only for a message.
     struct Walked {
-        FolderRef entries; // the folder's entries
-        uint32_t named_by; // the entry that names it, or none for the root
+        uint32_t first_owner; // of the folder's entries: they are owners first_owner on
+        uint32_t named_by;    // the owner that names it, or none for the root
     };
-    bool walk(FolderRef entries, size_t depth, std::string* error);
+    // What the walk does in a folder at `depth`: claims its entries' chains when the map
+    // walks it (`owned`), shows them to the visitor when it walks it.
+    struct Step {
+        size_t depth;
+        bool owned;
+        uint32_t named_by;
+        FolderVisitor* visitor;
+        const std::string* path; // for the visitor
+    };
+    void start(const FatVolume& fat);
+    void walk(const std::vector<Entry>& entries, const Step& step);
+    void enter(const Entry& dir, uint32_t owner, const Step& step);
     void claim(const Entry& e, uint32_t owner);
+    void fail(const std::string& line);
     std::string path(uint32_t owner) const;
     std::string shown(uint32_t owner) const;
 
     const FatVolume* fat_ = nullptr;
-    std::vector<Walked> folders_; // in the order walked, so their entries in ascending order
-    std::vector<uint32_t> first_; // for each cluster: the first owner met, 0 for none
+    bool built_ = false;
+    std::string error_;
+    std::vector<uint64_t> owners_; // for each owner, the disk byte of its entry
+    std::vector<Walked> folders_;  // in the order walked, so by first_owner
+    std::vector<uint32_t> first_;  // for each cluster: the first owner met, 0 for none
     std::vector<std::pair<uint32_t, uint32_t>> more_; // (cluster, owner) of later claims
     std::vector<bool> walked_;                        // folders entered, by first cluster
+    // For each depth, the entries of the folder walked there and their owners (0: none).
+    std::vector<std::vector<Entry>> levels_;
+    std::vector<std::vector<uint32_t>> level_owners_;
 };
 
 // Proves the file `file` of the volume whole and its own; false with one line in *error

@@ -15,7 +15,23 @@ namespace {
 constexpr size_t MAX_DEPTH = 64;                          // deeper than DOS's own path limit allows
 constexpr size_t FIRST_CLUSTERS = size_t{UINT16_MAX} + 1; // what an entry's first cluster can be
 
-struct Walk {
+// A file found, to be proved once the owner map is whole.
+struct Found {
+    size_t folder; // in the result's folders
+    size_t name;   // of the names searched
+    Entry entry;
+};
+
+struct Walk final : FolderVisitor {
+    Walk(const FatVolume& f, const std::string& v,
+         const std::vector<std::array<uint8_t, DOS_NAME>>& names, SearchResult* o)
+        : fat(f), volume(v), wanted(names), out(o), visited(FIRST_CLUSTERS) {}
+    void look_in(const std::string& path, const std::vector<Entry>& entries) override;
+    bool enters(const Entry& dir, size_t depth) override;
+    void unreadable(const std::string& path, const std::string& why) override;
+    void note(const std::string& path, const std::vector<Entry>& entries, bool asked_for);
+    void prove_found();
+
     const FatVolume& fat;
     const std::string& volume;
     const std::vector<std::array<uint8_t, DOS_NAME>>& wanted;
@@ -23,22 +39,10 @@ struct Walk {
     // By first cluster, the folders walked: a folder entered twice (a damaged tree that loops)
     // is walked once.
     std::vector<bool> visited;
-    OwnerMap owners;          // built when a file is first found
+    std::vector<Found> found;
+    OwnerMap owners;
     std::string owners_error; // why it cannot be built
 };
-
-// The file's runs and the proof that its clusters are its own; false with one line.
-bool take_file(Walk& w, const Entry& e, FileFound* f, std::string* error) {
-    if (!w.fat.file_runs(e, &f->runs, error)) return false;
-    if (!w.owners.built() && w.owners_error.empty() && !w.owners.build(w.fat, &w.owners_error) &&
-        w.owners_error.empty())
-        w.owners_error = "the folders cannot be read";
-    if (!w.owners.built()) {
-        *error = w.owners_error;
-        return false;
-    }
-    return prove_file(w.fat, w.owners, e, &f->proof, error);
-}
 
 std::string in_volume(const std::string& volume, const std::string& what) {
     return volume.empty() ? what : volume + ": " + what;
@@ -48,60 +52,68 @@ std::string child_path(const std::string& parent, const Entry& e) {
     return (parent == "/" ? "" : parent) + "/" + shown_name(e.name);
 }
 
-// Notes the wanted files the folder holds; a folder that holds none is noted only when asked
-// for (a path given).
-void look_in(Walk& w, const std::string& path, FolderRef entries, bool asked_for = false) {
-    FolderFound found{w.volume, path, std::vector<FileFound>(w.wanted.size()), ""};
-    for (uint32_t i = entries.begin; i < entries.begin + entries.count; ++i) {
-        const Entry& e = w.fat.entry(i);
+// Notes the wanted files the folder holds, to be proved; a folder that holds none is noted
+// only when asked for (a path given).
+void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool asked_for) {
+    FolderFound folder{volume, path, std::vector<FileFound>(wanted.size()), ""};
+    const size_t at = out->folders.size();
+    for (const Entry& e : entries) {
         if (e.folder()) continue;
-        for (size_t k = 0; k < w.wanted.size(); ++k) {
-            if (found.files[k].present || std::memcmp(e.name, w.wanted[k].data(), DOS_NAME) != 0)
+        for (size_t k = 0; k < wanted.size(); ++k) {
+            if (folder.files[k].present || std::memcmp(e.name, wanted[k].data(), DOS_NAME) != 0)
                 continue;
-            FileFound& f = found.files[k];
-            f.present = true;
-            f.size = e.size;
-            std::string error;
-            if (!take_file(w, e, &f, &error) && found.error.empty())
-                found.error = in_volume(w.volume, error);
+            folder.files[k].present = true;
+            folder.files[k].size = e.size;
+            found.push_back(Found{at, k, e});
         }
     }
-    if (asked_for || found.present() > 0) w.out->folders.push_back(std::move(found));
+    if (asked_for || folder.present() > 0) out->folders.push_back(std::move(folder));
 }
 
-void walk(Walk& w, const std::string& path, FolderRef entries, size_t depth) {
-    look_in(w, path, entries);
-    if (depth == MAX_DEPTH) return;
-    for (uint32_t i = entries.begin; i < entries.begin + entries.count; ++i) {
-        const Entry& e = w.fat.entry(i);
-        if (!e.folder() || w.visited[e.first_cluster]) continue;
-        w.visited[e.first_cluster] = true;
-        FolderRef inner;
+void Walk::look_in(const std::string& path, const std::vector<Entry>& entries) {
+    note(path, entries, false);
+}
+
+bool Walk::enters(const Entry& dir, size_t depth) {
+    if (depth == MAX_DEPTH || visited[dir.first_cluster]) return false;
+    visited[dir.first_cluster] = true;
+    return true;
+}
+
+void Walk::unreadable(const std::string& path, const std::string& why) {
+    out->problems.push_back(in_volume(volume, path + ": " + why));
+}
+
+// Each file found: its runs and the proof that its clusters are its own, the first line that
+// stands against one of a folder's files its error.
+void Walk::prove_found() {
+    for (const Found& f : found) {
+        FolderFound& folder = out->folders[f.folder];
+        FileFound& file = folder.files[f.name];
         std::string error;
-        if (!w.fat.folder(e, &inner, &error)) {
-            w.out->problems.push_back(in_volume(w.volume, child_path(path, e) + ": " + error));
-            continue;
+        bool proved = fat.file_runs(f.entry, &file.runs, &error);
+        if (proved && !owners.built()) {
+            error = owners_error.empty() ? "the folders cannot be read" : owners_error;
+            proved = false;
         }
-        walk(w, child_path(path, e), inner, depth + 1);
+        if (!(proved && prove_file(fat, owners, f.entry, &file.proof, &error)) &&
+            folder.error.empty())
+            folder.error = in_volume(volume, error);
     }
 }
 
 // Follows the path from the root; false when a component is no folder of this volume.
-bool follow(Walk& w, const std::vector<std::string>& path, FolderRef* entries, std::string* shown) {
+bool follow(Walk& w, const std::vector<std::string>& path, std::vector<Entry>* entries,
+            std::string* shown) {
     *shown = "/";
     for (const std::string& part : path) {
         uint8_t name[DOS_NAME];
         if (!dos_name(part, name)) return false;
-        bool found = false;
-        Entry dir;
-        for (uint32_t i = entries->begin; i < entries->begin + entries->count; ++i) {
-            const Entry& e = w.fat.entry(i);
-            if (e.folder() && std::memcmp(e.name, name, DOS_NAME) == 0) {
-                dir = e;
-                found = true;
-            }
-        }
-        if (!found) return false;
+        const Entry* next = nullptr;
+        for (const Entry& e : *entries)
+            if (e.folder() && std::memcmp(e.name, name, DOS_NAME) == 0) next = &e;
+        if (next == nullptr) return false;
+        Entry dir = *next;
         *shown = child_path(*shown, dir);
         std::string error;
         if (!w.fat.folder(dir, entries, &error)) {
@@ -198,18 +210,21 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
     for (const VolumeAt& v : volumes) {
         FatVolume fat;
         std::string problem;
-        FolderRef entries;
+        std::vector<Entry> entries;
         if (!fat.open(source, disk, v.start, &problem) || !fat.root(&entries, &problem)) {
             out->problems.push_back(in_volume(v.name, problem));
             continue;
         }
-        Walk w{fat, v.name, wanted, out, std::vector<bool>(FIRST_CLUSTERS), {}, {}};
+        Walk w(fat, v.name, wanted, out);
         if (path == nullptr) {
-            walk(w, "/", entries, 0);
-            continue;
+            // The search and the owner map in one walk: every file found is proved after it.
+            w.owners.build(fat, entries, w, &w.owners_error);
+        } else {
+            std::string shown;
+            if (follow(w, *path, &entries, &shown)) w.note(shown, entries, true);
+            if (!w.found.empty()) w.owners.build(fat, &w.owners_error);
         }
-        std::string shown;
-        if (follow(w, *path, &entries, &shown)) look_in(w, shown, entries, true);
+        w.prove_found();
     }
     return true;
 }
