@@ -424,9 +424,10 @@ bool FatVolume::file_runs(const Entry& file, ByteRuns* out, std::string* error) 
 
 namespace {
 
-// The first piece of a folder read at once: a page, which the kernel reads as cheaply as a
-// sector. Later pieces are twice the one before.
-constexpr uint64_t FIRST_PIECE = 4096;
+// The first piece of a folder read at once: 64 entries, more than most folders hold (or a
+// sector, when that is larger). Later pieces are twice the one before, so that a large folder
+// takes few reads.
+constexpr uint64_t FIRST_PIECE = 2048;
 
 // The file or folder a 32-byte directory entry at disk byte `at` names; false for an entry
 // that names none (free, deleted, a label, a long name's part, "." and "..").
@@ -481,7 +482,7 @@ bool FatVolume::read_piece(uint64_t at, uint64_t length, std::vector<Entry>* out
 
 bool FatVolume::read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out,
                              bool* ended) const {
-    uint64_t piece = FIRST_PIECE;
+    uint64_t piece = std::max<uint64_t>(FIRST_PIECE, layout_.sector_size);
     for (uint64_t done = 0; done < length && !*ended; piece *= 2) {
         const uint64_t n = std::min(piece, length - done);
         if (!read_piece(at + done, n, out, ended)) return false;

@@ -192,6 +192,7 @@ void OwnerMap::start(const FatVolume& fat) {
     more_.clear();
     first_.assign(clusters, 0);
     walked_.assign(clusters, false);
+    owners_.reserve(clusters);     // as many as there are clusters, taken only as they are used
     levels_.resize(MAX_DEPTH + 2); // never moved during a walk: a level's entries stay put
     level_owners_.resize(MAX_DEPTH + 2);
 }

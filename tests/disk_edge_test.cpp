@@ -140,16 +140,17 @@ TEST(D88OldTable, A160EntryTableIsRead) {
     EXPECT_EQ(zvtest::read_file(f.dir.file("back")), zvtest::read_file(f.raw));
 }
 
-// A folder is read a page at a time from its first sector: a sector missing after the end
-// mark is never needed (the page that holds it is read again a sector at a time), while one
-// before the mark leaves the folder unread. The 2HD root is sectors 5 to 10, its end in 5.
+// A folder is read in pieces from its first sector: a sector missing after the end mark is
+// never needed (the piece that holds it is read again a sector at a time), while one before
+// the mark leaves the folder unread. The 2HD root is sectors 5 to 10, its end in 5, its first
+// piece 5 and 6.
 struct RootSectorCase {
     const char* name;
     uint32_t sector; // the one removed, counted from the disk's first
     bool found;
 };
 const RootSectorCase root_sector_cases[] = {
-    {"a_root_sector_after_the_end_mark_missing", 7, true},
+    {"a_root_sector_after_the_end_mark_missing", 6, true},
     {"the_last_root_sector_missing", 10, true},
     {"the_roots_first_sector_missing", 5, false},
 };
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Disk, D88RootSectors, ::testing::ValuesIn(root_sector_c
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A folder of 16 KiB clusters with 480 entries before the game's files: its cluster is read in
-// growing pieces (4, 8, then the last 4 KiB), and the entries of the last piece are the
+// growing pieces (2, 4, 8, then the last 2 KiB), and the entries of the last piece are the
 // search's and the owner map's as well as those of the first.
 TEST(LargeFolder, EntriesPastTheFirstPieceAreRead) {
     ScratchDir dir;
@@ -203,7 +204,7 @@ TEST(LargeFolder, EntriesPastTheFirstPieceAreRead) {
     Bytes image = zvtest::read_file(path);
     const size_t save_entry = zvtest::entry_at(image, "SAVEDATAZV ");
     const size_t folder_at = zvtest::entry_at(image, "F1000   DAT") - 2 * 32; // after . and ..
-    ASSERT_GT(save_entry, folder_at + 12 * 1024) << "the save's entry should be in the last piece";
+    ASSERT_GT(save_entry, folder_at + 14 * 1024) << "the save's entry should be in the last piece";
     zvtest::Searched s = zvtest::search_file(path);
     ASSERT_EQ(s.result.folders.size(), 1u) << s.error;
     const disk::FolderFound& found = s.result.folders[0];
