@@ -448,10 +448,10 @@ bool parse_entry(const uint8_t* e, uint64_t at, Entry* out) {
 // Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
 // end-of-directory mark is met.
 bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, std::vector<Entry>* out) {
-    Entry entry;
     for (size_t at = 0; at + ENTRY <= length; at += ENTRY) {
         if (bytes[at] == END_OF_DIR) return false;
-        if (parse_entry(bytes + at, disk_at + at, &entry)) out->push_back(entry);
+        out->emplace_back(); // made in place: a copy of a made entry stalls on its bytes
+        if (!parse_entry(bytes + at, disk_at + at, &out->back())) out->pop_back();
     }
     return true;
 }

@@ -60,7 +60,8 @@ void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool
     for (const Entry& e : entries) {
         if (e.folder()) continue;
         for (size_t k = 0; k < wanted.size(); ++k) {
-            if (folder.files[k].present || std::memcmp(e.name, wanted[k].data(), DOS_NAME) != 0)
+            if (e.name[0] != wanted[k][0] || folder.files[k].present ||
+                std::memcmp(e.name, wanted[k].data(), DOS_NAME) != 0)
                 continue;
             folder.files[k].present = true;
             folder.files[k].size = e.size;
