@@ -501,6 +501,47 @@ TEST_F(StoreIntoImage, ASaveRenamedOrReplacedInsideTheImageIsNotStoredInto) {
     }
 }
 
+// A store is made only over bytes this editor has read: tables stored with no slot read since
+// the save was opened are refused, and nothing reaches the image.
+TEST_F(StoreIntoImage, NoStoreIsMadeBeforeASlotIsRead) {
+    use_place(place);
+    ASSERT_TRUE(alloc_tables());
+    SaveOpening opened = open_save_file();
+    ASSERT_EQ(opened.fault, SaveOpenFault::none) << opened.error;
+    const Bytes before = zvtest::read_file(image);
+    zvtest::invert_tables();
+    EXPECT_FALSE(write_save(EDITED_SLOT));
+    EXPECT_EQ(zvtest::read_file(image), before);
+    close_save();
+    free_tables();
+    use_place(Place{});
+}
+
+// The save's bytes are noted as a slot is read, not when the save is opened: a byte of another
+// slot written into the image before the slot is read (by an emulator) is part of the save the
+// tables come from, and the store is made over it, keeping it; one written after the read is
+// not stored over.
+TEST_F(StoreIntoImage, TheBytesAStoreIsMadeOverAreThoseTheSlotWasReadFrom) {
+    const uint64_t other_slot = place.save_runs.back().offset + place.save_runs.back().length - 1;
+    use_place(place);
+    ASSERT_TRUE(alloc_tables());
+    SaveOpening opened = open_save_file();
+    ASSERT_EQ(opened.fault, SaveOpenFault::none) << opened.error;
+    poke(other_slot, 0xA5);
+    ASSERT_TRUE(read_data(EDITED_SLOT));
+    zvtest::invert_tables();
+    EXPECT_TRUE(write_save(EDITED_SLOT));
+    EXPECT_EQ(zvtest::read_file(image)[other_slot], 0xA5);
+    poke(other_slot, 0x5A);
+    const Bytes changed = zvtest::read_file(image);
+    zvtest::invert_tables();
+    EXPECT_FALSE(write_save(EDITED_SLOT));
+    EXPECT_EQ(zvtest::read_file(image), changed);
+    close_save();
+    free_tables();
+    use_place(Place{});
+}
+
 // The image replaced under its name between the search and the store (a copy renamed over
 // it): the save is read and stored through the descriptor the search used, so the copy is
 // never written, and the store is refused since the name no longer names that file.
