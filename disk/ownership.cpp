@@ -129,15 +129,15 @@ std::string OwnerMap::path(uint32_t owner) const {
                                [](uint32_t o, const Walked& w) { return o < w.first_owner; });
     const uint32_t parent = in == folders_.begin() ? NONE : std::prev(in)->named_by;
     Entry e;
-    const std::string name = fat_->entry_at(owners_[owner - 1], &e)
+    const std::string name = fat_->entry_at(entry_at(owner), &e)
                                  ? shown_name(e.name)
-                                 : "(the entry at disk byte " + n(owners_[owner - 1]) + ")";
+                                 : "(the entry at disk byte " + n(entry_at(owner)) + ")";
     return (parent == NONE ? "" : path(parent)) + "/" + name;
 }
 
 std::string OwnerMap::shown(uint32_t owner) const {
     Entry e;
-    const bool folder = fat_->entry_at(owners_[owner - 1], &e) && e.folder();
+    const bool folder = fat_->entry_at(entry_at(owner), &e) && e.folder();
     return (folder ? "the folder " : "") + path(owner);
 }
 
@@ -148,7 +148,7 @@ void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
         folders_.push_back(Walked{static_cast<uint32_t>(owners_.size() + 1), step.named_by});
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].first_cluster == 0) continue;
-            owners_.push_back(entries[i].at);
+            owners_.push_back(place_of(entries[i].at));
             ids[i] = static_cast<uint32_t>(owners_.size());
             claim(entries[i], ids[i]);
         }
@@ -217,13 +217,21 @@ bool OwnerMap::build(const FatVolume& fat, const std::vector<Entry>& root, Folde
     return built_;
 }
 
-bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain,
-                           std::string* owner, uint32_t* cluster) const {
+uint32_t OwnerMap::place_of(uint64_t entry_at) const {
+    return static_cast<uint32_t>((entry_at - fat_->start()) / ENTRY_BYTES);
+}
+
+uint64_t OwnerMap::entry_at(uint32_t owner) const {
+    return fat_->start() + uint64_t{owners_[owner - 1]} * ENTRY_BYTES;
+}
+
+bool OwnerMap::other_owner(uint64_t file_at, const std::vector<uint32_t>& chain, std::string* owner,
+                           uint32_t* cluster) const {
     std::vector<bool> in(first_.size());
     for (uint32_t c : chain)
         if (c < in.size()) in[c] = true;
     auto other = [&](uint32_t c, uint32_t id) {
-        if (id == 0 || owners_[id - 1] == entry_at) return false;
+        if (id == 0 || entry_at(id) == file_at) return false;
         *owner = shown(id);
         *cluster = c;
         return true;

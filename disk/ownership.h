@@ -36,9 +36,9 @@ class OwnerMap {
     // as well; the visitor's walk goes on where the map's fails.
     bool build(const FatVolume& fat, const std::vector<Entry>& root, FolderVisitor& visitor,
                std::string* error);
-    // Another holder than the entry at `entry_at` of a cluster of `chain`: its path ("the
+    // Another holder than the entry at `file_at` of a cluster of `chain`: its path ("the
     // folder /GAMES" for a folder) and the cluster; false when there is none.
-    bool other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain, std::string* owner,
+    bool other_owner(uint64_t file_at, const std::vector<uint32_t>& chain, std::string* owner,
                      uint32_t* cluster) const;
     bool built() const { return built_; }
 
@@ -65,13 +65,17 @@ class OwnerMap {
     void fail(const std::string& line);
     std::string path(uint32_t owner) const;
     std::string shown(uint32_t owner) const;
+    uint32_t place_of(uint64_t entry_at) const;
 
     const FatVolume* fat_ = nullptr;
     bool built_ = false;
     std::string error_;
-    std::vector<uint64_t> owners_; // for each owner, the disk byte of its entry
-    std::vector<Walked> folders_;  // in the order walked, so by first_owner
-    std::vector<uint32_t> first_;  // for each cluster: the first owner met, 0 for none
+    // For each owner, its entry's place: the entries from the volume's first byte before it. A
+    // volume's BPB holds it under 2^36 bytes, so the count fits.
+    std::vector<uint32_t> owners_;
+    uint64_t entry_at(uint32_t owner) const;
+    std::vector<Walked> folders_; // in the order walked, so by first_owner
+    std::vector<uint32_t> first_; // for each cluster: the first owner met, 0 for none
     std::vector<std::pair<uint32_t, uint32_t>> more_; // (cluster, owner) of later claims
     std::vector<bool> walked_;                        // folders entered, by first cluster
     // For each depth, the entries of the folder walked there and their owners (0: none).

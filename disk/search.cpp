@@ -40,6 +40,8 @@ struct Walk final : FolderVisitor {
     // is walked once.
     std::vector<bool> visited;
     std::vector<Found> found;
+    std::vector<std::pair<const Entry*, size_t>> matched; // of the folder noted: entry, name
+    std::vector<bool> taken;                              // of the names, in that folder
     OwnerMap owners;
     std::string owners_error; // why it cannot be built
 };
@@ -55,20 +57,27 @@ std::string child_path(const std::string& parent, const Entry& e) {
 // Notes the wanted files the folder holds, to be proved; a folder that holds none is noted
 // only when asked for (a path given).
 void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool asked_for) {
-    FolderFound folder{volume, path, std::vector<FileFound>(wanted.size()), ""};
-    const size_t at = out->folders.size();
+    // Each name's first entry, in the folder's order; most folders hold none of them.
+    matched.clear();
+    taken.assign(wanted.size(), false);
     for (const Entry& e : entries) {
         if (e.folder()) continue;
         for (size_t k = 0; k < wanted.size(); ++k) {
-            if (e.name[0] != wanted[k][0] || folder.files[k].present ||
+            if (taken[k] || e.name[0] != wanted[k][0] ||
                 std::memcmp(e.name, wanted[k].data(), DOS_NAME) != 0)
                 continue;
-            folder.files[k].present = true;
-            folder.files[k].size = e.size;
-            found.push_back(Found{at, k, e});
+            taken[k] = true;
+            matched.push_back({&e, k});
         }
     }
-    if (asked_for || folder.present() > 0) out->folders.push_back(std::move(folder));
+    if (matched.empty() && !asked_for) return;
+    FolderFound folder{volume, path, std::vector<FileFound>(wanted.size()), ""};
+    for (const auto& [e, k] : matched) {
+        folder.files[k].present = true;
+        folder.files[k].size = e->size;
+        found.push_back(Found{out->folders.size(), k, *e});
+    }
+    out->folders.push_back(std::move(folder));
 }
 
 void Walk::look_in(const std::string& path, const std::vector<Entry>& entries) {
