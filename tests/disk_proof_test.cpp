@@ -33,6 +33,12 @@ size_t entry_of(const Bytes& b, const char* name11) {
     return zvtest::entry_at(b, name11);
 }
 
+// The line for a stray chain's cluster `from` that links into `file` at cluster `into`.
+std::string stray_line(uint32_t from, const char* file, uint32_t into) {
+    return "cluster " + n(from) + ", which no file or folder holds, links into " + file +
+           " at cluster " + n(into);
+}
+
 // Hostile images: each damages the fixture's floppy and gives the one line the search must
 // give for the save's folder.
 struct HostileCase {
@@ -68,41 +74,31 @@ const HostileCase hostile_cases[] = {
     {"a_stray_chain_links_into_the_save",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.save[7]);
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save[7]);
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save[7]);
      }},
     // The links into a chain are counted once for the volume: the first cluster has none of
     // its own, every other one only its predecessor's.
     {"a_stray_chain_links_into_the_saves_first_cluster",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.save[0]);
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save[0]);
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save[0]);
      }},
     {"a_stray_chain_links_into_the_saves_last_cluster",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.save.back());
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save.back());
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save.back());
      }},
     {"a_deleted_files_chain_left_linked_into_the_save",
      [](Floppy& f) {
          // README.TXT deleted, its cluster (below the save's) still linked on, into the save.
          if (f.mtools("mdel", "::GAMES/ZORVAN/README.TXT") != 0) return std::string("mdel failed");
          f.link(f.readme[0], f.save[20]);
-         return "cluster " + n(f.readme[0]) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save[20]);
+         return stray_line(f.readme[0], "SAVEDATA.ZV", f.save[20]);
      }},
     {"a_stray_chain_links_into_the_font",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.font.back());
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into FONT.ZV at cluster " +
-                n(f.font.back());
+         return stray_line(FLOPPY_FREE, "FONT.ZV", f.font.back());
      }},
     {"the_fats_disagree",
      [](Floppy& f) {
@@ -348,9 +344,7 @@ const ChangeCase change_cases[] = {
     {"a_stray_chain_linked_in",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.save[7]);
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save[7]);
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save[7]);
      }},
     {"the_boot_sector_changed",
      [](Floppy& f) {
