@@ -252,8 +252,9 @@ StartupFigures measure_startup(const std::string& zvedit, const std::string& fol
     return f;
 }
 
-ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
-                               const std::string& folder, const std::string& first_frame) {
+ProcessFigures measure_process(const std::string& zvedit, const std::string& traced,
+                               const std::string& trace_library, const std::string& folder,
+                               const std::string& first_frame) {
     ProcessFigures f;
     std::vector<double> ours, trues;
     for (int i = 0; i < RUNS; ++i) {
@@ -275,8 +276,8 @@ ProcessFigures measure_process(const std::string& zvedit, const std::string& tra
         f.problem = "the session did not end normally";
         return f;
     }
-    TraceCounts unstored = traced_session(zvedit, trace_library, folder, false);
-    TraceCounts stored = traced_session(zvedit, trace_library, folder, true);
+    TraceCounts unstored = traced_session(traced, trace_library, folder, false);
+    TraceCounts stored = traced_session(traced, trace_library, folder, true);
     if (unstored.after < 0 || stored.after < 0) {
         f.problem = "no allocation report from a traced session";
         return f;

@@ -18,9 +18,12 @@ struct ProcessFigures {
     int keys = 0;                   // keys of the session
 };
 
-// `first_frame`: the bytes of the first frame, as the presenter sends them.
-ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
-                               const std::string& folder, const std::string& first_frame);
+// `first_frame`: the bytes of the first frame, as the presenter sends them. The allocations
+// are counted in `traced`, the same program with the C library shared, into which
+// `trace_library` is preloaded.
+ProcessFigures measure_process(const std::string& zvedit, const std::string& traced,
+                               const std::string& trace_library, const std::string& folder,
+                               const std::string& first_frame);
 
 struct StartupFigures {
     std::string problem;     // empty when it was measured
