@@ -64,7 +64,6 @@ class TerminalFrontend final : public Frontend, public ByteSink {
     std::optional<KeyEvent> take_key(bool idle);
     void note_ambiguous_width(int columns);
 
-    Presenter presenter_;
     const Screen* last_ = nullptr; // the screen of the last frame, drawn again on a redraw
     bool too_small_ = false;
     int esc_wait_ms_ = esc_wait_ms();
@@ -72,8 +71,9 @@ class TerminalFrontend final : public Frontend, public ByteSink {
     bool probe_sent_ = false;
     bool gone_ = false; // the terminal went away: no more input, no more output
     KeyDecoder decoder_;
-    uint8_t input_[INPUT_BYTES];
     size_t input_len_ = 0;
+    uint8_t input_[INPUT_BYTES];
+    Presenter presenter_; // last: the small state above shares its first page
 };
 
 bool TerminalFrontend::start() {
