@@ -20,4 +20,7 @@ FILE* open_plain_file(const std::string& path, bool for_writing);
 // stat the path as it is now; false when nothing is there.
 bool stat_path(const std::string& path, struct stat* st);
 
+// Whether the folder has an entry at the path (of any kind, a link not followed).
+bool entry_exists(const std::string& path);
+
 } // namespace con

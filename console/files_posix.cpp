@@ -36,4 +36,9 @@ bool stat_path(const std::string& path, struct stat* st) {
     return stat(path.c_str(), st) == 0;
 }
 
+bool entry_exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
 } // namespace con
