@@ -7,10 +7,14 @@
 
 namespace bench {
 
+// Starts of zvedit, each followed by one of `true`: the ratio holds while the machine drifts.
+constexpr int STARTUP_PAIRS = 31;
+
 struct ProcessFigures {
     std::string problem;      // empty when everything was measured
     double startup_ms = 0;    // launch to the first frame on the terminal (median)
     double true_ms = 0;       // launch of `true` to its end (median)
+    double ratio = 0;         // the median of each start's time over the `true` after it
     long peak_rss_kib = 0;    // VmHWM at the end of the session
     int64_t allocations = -1; // after the first key read, over the session without a store
     int64_t startup_allocations = -1;

@@ -119,8 +119,9 @@ bool report_process(const bench::ProcessFigures& p) {
         return false;
     }
     bool rss_ok = p.peak_rss_kib > 0 && p.peak_rss_kib < PEAK_RSS_LIMIT_KIB;
-    std::printf("| start-up to the first frame | %.2f ms (`true`: %.2f ms; ratio %.2f) |\n",
-                p.startup_ms, p.true_ms, p.true_ms > 0 ? p.startup_ms / p.true_ms : 0);
+    std::printf("| start-up to the first frame | %.2f ms (`true`: %.2f ms; ratio %.2f, the median "
+                "of %d starts each against the `true` after it) |\n",
+                p.startup_ms, p.true_ms, p.ratio, bench::STARTUP_PAIRS);
     std::printf("| peak resident memory, whole session | %.2f MiB %s |\n",
                 static_cast<double>(p.peak_rss_kib) / 1024, rss_ok ? "(under 8 MiB)" : "FAIL");
     std::printf("| heap allocations at start-up | %lld |\n",
