@@ -222,19 +222,12 @@ std::string base_name(const std::string& path) {
 
 // The real path of a file, or of its folder with its name after it when it does not exist.
 std::string real_or_folder(const std::string& path) {
-    if (char* r = realpath(path.c_str(), nullptr)) {
-        std::string s = r;
-        std::free(r);
-        return s;
-    }
+    if (std::string real = resolved_path(path); !real.empty()) return real;
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     if (folder.empty()) folder = "/";
-    char* r = realpath(folder.c_str(), nullptr);
-    if (r == nullptr) return path;
-    std::string s = std::string(r) + "/" + base_name(path);
-    std::free(r);
-    return s;
+    std::string real_folder = resolved_path(folder);
+    return real_folder.empty() ? path : real_folder + "/" + base_name(path);
 }
 
 // What recovery says, for each way it ends that has a line.

@@ -61,6 +61,9 @@ bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_
 bool take_image_save(int fd, const std::string& holder, const ByteRuns& runs, uint64_t size,
                      std::string* error, OpenMode mode = OpenMode::edit);
 
+// Open the plain save at `path` as a stream, only when it is a plain file (a FIFO of the name
+// cannot hold the open), read-write for an edit; nullptr, with errno, when it cannot.
+FILE* open_plain_holder(const std::string& path, OpenMode mode);
 // Make the plain save open as `save` (from the file folder) the medium: one run over the whole
 // file, journal and backup beside it, its identity noted, the stream made unbuffered so it
 // reads what the store writes. Call before the stream's first read. false, with one line in
