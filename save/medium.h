@@ -42,7 +42,9 @@ struct SaveMedium {
     uint64_t writes = 0;            // writes made, so a cached chunk is known to be stale
     uint64_t known_sum = 0;         // image: the save's bytes as last read or stored, hashed
     StoreSession session;
-    std::string notice; // a line start-up has to show (a store put back, a journal left)
+    SaveStatus store_status; // why the last store did not go through: a check's line, or the
+                             // step that failed and its errno
+    std::string notice;      // a line start-up has to show (a store put back, a journal left)
 };
 
 // The largest save that is opened: the game's save is 359,972 bytes; a file much larger is
