@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/files.h"
 #include "console/platform.h"
 #include "save/journal.h"
 #include "save/slots.h"
@@ -143,8 +144,12 @@ bool fail(std::string* error, const std::string& line) {
     return false;
 }
 
-// The real path of the open file, or `named` when the system cannot tell it.
-std::string real_path_of(int fd, const std::string& named) {
+// The real path of the open file, or `named` when the system cannot tell it. A file named in
+// the current folder is found there first: /proc makes its entries for the process at the
+// first look, which cost more than the rest of a start's file look-ups together.
+std::string real_path_of(int fd, const std::string& named, uint64_t device, uint64_t inode) {
+    std::string here = con::path_in_current_folder(named, device, inode);
+    if (!here.empty()) return here;
     char link[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char real[PATH_MAX];
@@ -162,7 +167,7 @@ bool note_identity(SaveMedium& m) {
     m.inode = static_cast<uint64_t>(st.st_ino);
     m.holder_size = static_cast<uint64_t>(st.st_size);
     m.permissions = static_cast<unsigned>(st.st_mode) & PERMISSION_BITS;
-    m.real_path = real_path_of(m.fd, m.holder_path);
+    m.real_path = real_path_of(m.fd, m.holder_path, m.device, m.inode);
     return true;
 }
 
