@@ -24,9 +24,4 @@ bool stat_path(const std::string& path, struct stat* st);
 // Whether the folder has an entry at the path (of any kind, a link not followed).
 bool entry_exists(const std::string& path);
 
-// The full path of a file named in the current folder ("NAME" or "./NAME") when that entry is
-// the file of this device and inode itself, not a link to it; "" otherwise. The current
-// folder's path is the kernel's own, as /proc would give the open file's.
-std::string path_in_current_folder(const std::string& name, uint64_t device, uint64_t inode);
-
 } // namespace con

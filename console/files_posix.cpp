@@ -37,19 +37,6 @@ bool stat_path(const std::string& path, struct stat* st) {
     return stat(path.c_str(), st) == 0;
 }
 
-std::string path_in_current_folder(const std::string& name, uint64_t device, uint64_t inode) {
-    std::string entry = name.rfind("./", 0) == 0 ? name.substr(2) : name;
-    if (entry.empty() || entry.find('/') != std::string::npos) return "";
-    struct stat st {};
-    if (lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode)
-        return "";
-    char here[PATH_MAX];
-    if (getcwd(here, sizeof here) == nullptr || here[0] != '/') return "";
-    std::string folder = here;
-    return (folder == "/" ? "" : folder) + "/" + entry;
-}
-
 bool entry_exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;

@@ -38,10 +38,6 @@ bool stat_path(const std::string& path, struct stat* st) {
     return ::stat(path.c_str(), st) == 0; // win/posix.h's, with the file's identity
 }
 
-std::string path_in_current_folder(const std::string&, uint64_t, uint64_t) {
-    return ""; // the real path is asked of the system as ever
-}
-
 bool entry_exists(const std::string& path) {
     return GetFileAttributesW(utf16_name(path.c_str()).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

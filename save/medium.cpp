@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/files.h"
 #include "console/platform.h"
 #include "save/journal.h"
 #include "save/slots.h"
@@ -148,7 +147,7 @@ bool fail(std::string* error, const std::string& line) {
 // the current folder is found there first: /proc makes its entries for the process at the
 // first look, which cost more than the rest of a start's file look-ups together.
 std::string real_path_of(int fd, const std::string& named, uint64_t device, uint64_t inode) {
-    std::string here = con::path_in_current_folder(named, device, inode);
+    std::string here = path_in_current_folder(named, device, inode);
     if (!here.empty()) return here;
     char link[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);

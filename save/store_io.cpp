@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -76,6 +77,19 @@ std::string resolved_path(const std::string& path) {
     std::string s = r;
     std::free(r);
     return s;
+}
+
+std::string path_in_current_folder(const std::string& name, uint64_t device, uint64_t inode) {
+    std::string entry = name.rfind("./", 0) == 0 ? name.substr(2) : name;
+    if (entry.empty() || entry.find('/') != std::string::npos) return "";
+    struct stat st {};
+    if (store_calls.lstat_path(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode)
+        return "";
+    char here[PATH_MAX];
+    if (store_calls.current_folder(here, sizeof here) == nullptr || here[0] != '/') return "";
+    std::string folder = here;
+    return (folder == "/" ? "" : folder) + "/" + entry;
 }
 
 bool sync_folder_of(const char* path) {

@@ -3,6 +3,7 @@
 // between two calls, while the code checks the result as it would the real call's.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,6 +25,8 @@ struct StoreCalls {
     int (*fcntl_int)(int fd, int command, int arg); // F_GETFL, F_SETFL, F_DUPFD_CLOEXEC
     ssize_t (*readlink)(const char* path, char* target, size_t size);
     char* (*realpath)(const char* path, char* resolved);
+    int (*lstat_path)(const char* path, struct stat* st);
+    char* (*current_folder)(char* buffer, size_t size); // getcwd
 };
 
 // The real calls; tests replace entries and put them back.
@@ -52,3 +55,8 @@ bool clear_nonblock(int fd);
 int duplicate_fd(int fd);
 // The real path of `path` (links and `..` resolved), or empty when it cannot be told.
 std::string resolved_path(const std::string& path);
+// The real path of the open file (`device`, `inode`) named `name` in the current folder: the
+// current folder's path and the name, when that entry is the file itself and not a link;
+// empty otherwise. It spares asking /proc, whose entries for a process are made at the first
+// look.
+std::string path_in_current_folder(const std::string& name, uint64_t device, uint64_t inode);

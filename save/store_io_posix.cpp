@@ -24,6 +24,9 @@ int real_stat(const char* path, struct stat* st) {
 char* real_realpath(const char* path, char* resolved) {
     return ::realpath(path, resolved);
 }
+int real_lstat(const char* path, struct stat* st) {
+    return ::lstat(path, st);
+}
 // A sync that reaches the medium. macOS's fsync leaves the bytes in the drive's cache; its
 // F_FULLFSYNC flushes that too, and a file system without it falls back to fsync.
 int real_fsync(int fd) {
@@ -52,5 +55,7 @@ const StoreCalls REAL_STORE_CALLS = {
     .fcntl_int = real_fcntl_int,
     .readlink = ::readlink,
     .realpath = real_realpath,
+    .lstat_path = real_lstat,
+    .current_folder = ::getcwd,
 };
 StoreCalls store_calls = REAL_STORE_CALLS;

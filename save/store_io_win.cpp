@@ -61,6 +61,16 @@ ssize_t win_readlink(const char* path, char* target, size_t size) {
 char* win_realpath(const char* path, char* resolved) {
     return ::realpath(path, resolved);
 }
+// A name in the current folder is not told apart from a link here: the real path is asked of
+// realpath instead.
+int win_lstat(const char*, struct stat*) {
+    errno = ENOSYS;
+    return -1;
+}
+char* win_current_folder(char*, size_t) {
+    errno = ENOSYS;
+    return nullptr;
+}
 
 } // namespace
 
@@ -81,5 +91,7 @@ const StoreCalls REAL_STORE_CALLS = {
     .fcntl_int = win_fcntl_int,
     .readlink = win_readlink,
     .realpath = win_realpath,
+    .lstat_path = win_lstat,
+    .current_folder = win_current_folder,
 };
 StoreCalls store_calls = REAL_STORE_CALLS;

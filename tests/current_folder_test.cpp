@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/files.h"
 #include "harness.h"
+#include "save/store_io.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(CurrentFolder, APlainEntryIsTheOpenFilesRealPathAndNothingElseIs) {
         ASSERT_GE(fd, 0);
         struct stat st {};
         ASSERT_EQ(fstat(fd, &st), 0);
-        std::string got = con::path_in_current_folder(c.name, st.st_dev, st.st_ino);
+        std::string got = path_in_current_folder(c.name, st.st_dev, st.st_ino);
         EXPECT_EQ(got, c.given ? proc_path(fd) : "");
         close(fd);
     }

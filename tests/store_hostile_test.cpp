@@ -121,31 +121,46 @@ size_t open_descriptors() {
 }
 
 // Each call an editor's open makes, failing in turn: a real path that cannot be told falls back
-// to the name given, a file system without locks is edited unlocked, and a leftover temporary
-// backup that cannot be removed is removed by the store; any other failure refuses the open. Either way no descriptor is left
-// open, the save is untouched and nothing is left beside it.
+// to the name given (or, in the current folder, to /proc), a file system without locks is
+// edited unlocked, and a leftover temporary backup that cannot be removed is removed by the
+// store; any other failure refuses the open. Either way no descriptor is left open, the save
+// is untouched and nothing is left beside it.
 TEST_F(Hostile, EachCallOfAnOpenFailingInTurnLeavesNothingBehind) {
-    for (bool image : {false, true}) {
+    // A plain save in a folder named by its path, the same named in the current folder (as
+    // `zvedit` run in the game's folder names it), a save inside an image.
+    enum class Where : uint8_t { plain, current_folder, image };
+    const char* const names[] = {"plain", "current folder", "image"};
+    const fs::path started_in = fs::current_path();
+    auto open = [&](Folder& f, Where where, std::string* error) {
+        if (where != Where::current_folder) return f.open(error);
+        fs::current_path(f.dir().path());
+        set_file_folder(".");
+        save = open_plain_holder(dos_path(save_file), OpenMode::edit);
+        const bool opened = save != nullptr && lock_save() && use_plain_save(error);
+        fs::current_path(started_in);
+        return opened;
+    };
+    for (Where where : {Where::plain, Where::current_folder, Where::image}) {
         std::string kinds;
         {
-            Folder f(image);
+            Folder f(where == Where::image);
             zvtest::install_open_seam();
-            ASSERT_TRUE(f.open());
+            ASSERT_TRUE(open(f, where, nullptr));
             kinds = zvtest::seam().kinds;
             zvtest::remove_seam();
             close_save();
         }
         EXPECT_NE(kinds.find_first_of("of"), std::string::npos) << kinds;
         for (size_t k = 1; k <= kinds.size(); ++k) {
-            SCOPED_TRACE(std::string(image ? "image" : "plain") + ", call " + std::to_string(k) +
-                         " of " + kinds);
-            Folder f(image);
+            SCOPED_TRACE(std::string(names[static_cast<int>(where)]) + ", call " +
+                         std::to_string(k) + " of " + kinds);
+            Folder f(where == Where::image);
             const size_t descriptors = open_descriptors();
             zvtest::install_open_seam(zvtest::strike_at(static_cast<int>(k)));
             std::string error;
-            const bool opened = f.open(&error);
+            const bool opened = open(f, where, &error);
             zvtest::remove_seam();
-            const bool falls_back = std::string("lRku").find(kinds[k - 1]) != std::string::npos;
+            const bool falls_back = std::string("lRigku").find(kinds[k - 1]) != std::string::npos;
             EXPECT_EQ(opened, falls_back) << error;
             close_save();
             EXPECT_EQ(open_descriptors(), descriptors);

@@ -101,7 +101,7 @@ inline int seam_rename(const char* from, const char* to) {
 }
 
 // The calls an open makes besides: o open, f fstat, t stat by name, c fcntl on flags or a
-// descriptor, l readlink, R realpath, k flock, L byte-range lock, d read.
+// descriptor, l readlink, R realpath, i lstat, g getcwd, k flock, L byte-range lock, d read.
 inline int seam_open(const char* path, int flags, mode_t mode) {
     if (seam_fails('o')) return -1;
     return REAL_STORE_CALLS.open(path, flags, mode);
@@ -125,6 +125,14 @@ inline ssize_t seam_readlink(const char* path, char* target, size_t size) {
 inline char* seam_realpath(const char* path, char* resolved) {
     if (seam_fails('R')) return nullptr;
     return REAL_STORE_CALLS.realpath(path, resolved);
+}
+inline int seam_lstat_path(const char* path, struct stat* st) {
+    if (seam_fails('i')) return -1;
+    return REAL_STORE_CALLS.lstat_path(path, st);
+}
+inline char* seam_current_folder(char* buffer, size_t size) {
+    if (seam_fails('g')) return nullptr;
+    return REAL_STORE_CALLS.current_folder(buffer, size);
 }
 inline int seam_flock(int fd, int operation) {
     if (seam_fails('k')) return -1;
@@ -184,6 +192,8 @@ inline void install_open_seam(SeamPlan plan = {}) {
     store_calls.fcntl_int = seam_fcntl_int;
     store_calls.readlink = seam_readlink;
     store_calls.realpath = seam_realpath;
+    store_calls.lstat_path = seam_lstat_path;
+    store_calls.current_folder = seam_current_folder;
     store_calls.flock = seam_flock;
     store_calls.fcntl_lock = seam_fcntl_lock;
     store_calls.pread = seam_pread;
