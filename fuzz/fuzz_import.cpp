@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "fuzz/file_bytes.h"
 #include "save/slots.h"
 #include "tests/harness.h"
 #include "tools/demo_data.h"
@@ -29,15 +30,6 @@ int import_file(const std::string& folder, const std::string& file) {
     cli::Output io;
     // No backup: each run is a session of its own, and the journal is what is fuzzed.
     return cli::run({"import", folder, "--slot", std::to_string(SLOT), "--no-backup", file}, io);
-}
-
-// The whole file in one read into a buffer kept from run to run: the checks run after every
-// input, so they must be cheap.
-void file_bytes(const std::string& path, std::vector<uint8_t>& out) {
-    out.resize(SAVE_FILE_SIZE + 1);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    out.resize(f == nullptr ? 0 : std::fread(out.data(), 1, out.size(), f));
-    if (f != nullptr) std::fclose(f);
 }
 
 bool same_outside_slot(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -63,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     save_store_observer = [](int8_t) { ++stores; };
     int status = import_file(dir.path(), input);
     static std::vector<uint8_t> after;
-    file_bytes(save_path, after);
+    fuzzin::file_bytes(save_path, after);
     if (status != cli::CLI_DONE) {
         check(stores == 0, "a refused import stored");
         check(after == base, "a refused import changed the save");

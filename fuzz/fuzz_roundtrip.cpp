@@ -31,6 +31,7 @@
 #include "app/check_rules.h"
 #include "app/cli.h"
 #include "app/table_io.h"
+#include "fuzz/file_bytes.h"
 #include "fuzz/image_seeds.h"
 #include "fuzz/roundtrip_input.h"
 #include "save/journal.h"
@@ -54,17 +55,9 @@ void check(bool ok, const char* what) {
     std::abort();
 }
 
-// The whole file, or nothing when it is missing.
 Bytes file_bytes(const std::string& path) {
     Bytes out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return out;
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0) {
-        out.resize(static_cast<size_t>(st.st_size));
-        out.resize(std::fread(out.data(), 1, out.size(), f));
-    }
-    std::fclose(f);
+    fuzzin::file_bytes(path, out);
     return out;
 }
 

@@ -293,7 +293,7 @@ void write_roundtrip_seeds(const fs::path& folder) {
          {{"war", LESS, "60"}}},
         {0,
          demo::SLOT_ALL,
-         FLAG_DRY_RUN,
+         FLAG_DRY_RUN | FLAG_EVERY_SLOT,
          Kind::cities,
          {{"develop", SET, "max"}, {"commerce", TAKE, "12"}},
          {}},
