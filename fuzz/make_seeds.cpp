@@ -338,8 +338,8 @@ void write_roundtrip_seeds(const fs::path& folder) {
                        {{FAT_OF_BARE + 3, 0xFF}, {FAT_OF_BARE + 4, 0x0F}}));
 }
 
-// The editor's command lines: each place alone and with a path inside it, the options alone,
-// together and after "--", and words that are no option.
+// The program's command lines: each place alone and with a path inside it, the options alone,
+// together and after "--", words that are no option, and each command right and wrong.
 void write_start_seeds(const fs::path& folder) {
     fs::create_directories(folder);
     const std::vector<std::vector<std::string>> lines = {
@@ -365,6 +365,39 @@ void write_start_seeds(const fs::path& folder) {
         {"."},
         {"--no-backup", "--", "@2", "/GAMES"},
         {"@0", "/GAMES"},
+        // The commands: "@8" and "@9" are exports of slot 3, "@:" another game's save.
+        {"export", "@0", "--slot", "3", "--table", "generals"},
+        {"export", "@1", "--slot", "0", "--format", "json"},
+        {"export", "@2", "@3", "--slot", "9", "--table", "items", "--encoding", "shift_jis", "-o",
+         "@4"},
+        {"export", "@0", "--slot=3", "--table=rulers", "--format=csv"},
+        {"export", "@0", "--slot", "2", "--table", "cities"},
+        {"export", "@0", "--slot", "3", "--table"},
+        {"export", "@0", "--slot", "x"},
+        {"export", "--help"},
+        {"import", "@0", "--slot", "3", "--no-backup", "@8"},
+        {"import", "@1", "--slot", "3", "--", "@9"},
+        {"import", "@0", "--slot", "3", "@6"},
+        {"import", "@5", "--slot", "3", "@8"},
+        {"import", "@0", "--slot", "3", "--table", "cities", "@8"},
+        {"diff", "@0", "@1"},
+        {"diff", "@0", "@2", "@3", "--slot", "3", "--slot", "4"},
+        {"diff", "@4", "@0"},
+        {"check", "@0"},
+        {"check", "@1", "--slot", "3"},
+        {"check", "@0", "--slot", "1", "--slot", "2"},
+        {"set", "@0", "--slot", "3", "generals", "war=80", "--where", "war<60"},
+        {"set", "@1", "--slot", "0", "cities", "develop=max", "--dry-run"},
+        {"set", "@0", "--slot", "3", "nope", "x=1"},
+        {"set", "@0", "--slot", "3", "generals", "bogus=1"},
+        {"restore", "@0", "--from", "@:"},
+        {"restore", "@0", "--from", "@:", "--force"},
+        {"restore", "@0", "--from", "@:", "--dry-run", "--force"},
+        {"restore", "@0"},
+        {"restore", "@1", "--from", "@8"},
+        {"help"},
+        {"help", "export"},
+        {"help", "nope"},
     };
     int n = 0;
     for (const std::vector<std::string>& line : lines) {

@@ -2,12 +2,15 @@
 // "@N" name.
 //
 // Input: the arguments, one after another, each ended by a NUL (the last one by the input's
-// end); at most MAX_ARGS. A word "@N" (N a digit) is the path of place N modulo their count.
+// end); at most MAX_ARGS. A word of two characters "@N" is the path of place N - '0' modulo
+// their count ("@0" to "@9", then "@:").
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/cli.h"
 #include "fuzz/image_seeds.h"
 #include "tests/harness.h"
 #include "tools/demo_data.h"
@@ -23,11 +26,26 @@ enum StartPlace : size_t {
     PLACE_NO_FONT,    // a folder with the save alone
     PLACE_NOT_IMAGE,  // a file that is no disk image (the font)
     PLACE_EMPTY,      // an empty folder
+    PLACE_CSV,        // an export of slot 3's generals
+    PLACE_JSON,       // an export of slot 3's tables
+    PLACE_COPY,       // another game's save, as a file (for restore --from)
     START_PLACE_COUNT,
 };
 constexpr size_t MAX_ARGS = 8;
 constexpr char PLACE_MARK = '@';
 constexpr size_t BARE_KIND = 0, HDI_KIND = 5; // of image_seeds' kinds
+constexpr uint32_t OTHER_GAME = 7;            // the demo seed of the copy
+constexpr int EXPORTED_SLOT = 3;
+
+// What `zvedit export` writes for the slot of the folder's save.
+inline void write_export(const std::string& folder, const std::string& to,
+                         std::vector<std::string> options) {
+    std::vector<std::string> args = {"export", folder, "--slot", std::to_string(EXPORTED_SLOT),
+                                     "-o",     to};
+    args.insert(args.end(), options.begin(), options.end());
+    cli::Output io;
+    cli::run(args, io);
+}
 
 // Makes the places under `root`; their paths (or words) by StartPlace.
 inline std::vector<std::string> make_start_places(const std::string& root) {
@@ -48,6 +66,12 @@ inline std::vector<std::string> make_start_places(const std::string& root) {
     p[PLACE_NOT_IMAGE] = p[PLACE_FOLDER] + "/FONT.ZV";
     p[PLACE_EMPTY] = root + "/empty";
     fs::create_directories(p[PLACE_EMPTY]);
+    p[PLACE_CSV] = root + "/generals.csv";
+    write_export(p[PLACE_FOLDER], p[PLACE_CSV], {"--table", "generals"});
+    p[PLACE_JSON] = root + "/slot.json";
+    write_export(p[PLACE_FOLDER], p[PLACE_JSON], {});
+    p[PLACE_COPY] = root + "/copy.zv";
+    zvtest::write_file(p[PLACE_COPY], demo::make_save(OTHER_GAME));
     return p;
 }
 
@@ -60,8 +84,8 @@ inline std::vector<std::string> start_args(const uint8_t* data, size_t size,
             word += static_cast<char>(data[i]);
             continue;
         }
-        if (word.size() == 2 && word[0] == PLACE_MARK && word[1] >= '0' && word[1] <= '9')
-            word = places[static_cast<size_t>(word[1] - '0') % places.size()];
+        if (word.size() == 2 && word[0] == PLACE_MARK)
+            word = places[static_cast<uint8_t>(word[1] - '0') % places.size()];
         args.push_back(word);
         word.clear();
     }
