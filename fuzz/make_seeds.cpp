@@ -297,7 +297,7 @@ void write_roundtrip_seeds(const fs::path& folder) {
          Kind::cities,
          {{"develop", SET, "max"}, {"commerce", TAKE, "12"}},
          {}},
-        {0, demo::SLOT_FEW, FLAG_SHIFT_JIS, Kind::items, {{"owner", SET, "nobody"}}, {}},
+        {0, demo::SLOT_FEW, FLAG_SHIFT_JIS | FLAG_DRY_RUN, Kind::items, {{"owner", SET, ""}}, {}},
         {0,
          demo::SLOT_21,
          FLAG_DRY_RUN,
