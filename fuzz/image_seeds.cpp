@@ -117,6 +117,8 @@ void folders(Bytes& b, const Layout& l, uint32_t save_size, uint32_t font_size) 
     b[games + 4 * ENTRY] = DELETED;
 }
 
+} // namespace
+
 Bytes volume(const Bytes& save, const Bytes& font, VolumeShape shape) {
     const Layout l = layout(save.size(), font.size(), shape);
     Bytes b(size_t{l.total} * l.sector, 0);
@@ -132,6 +134,8 @@ Bytes volume(const Bytes& save, const Bytes& font, VolumeShape shape) {
               b.begin() + static_cast<long>(l.cluster_at(l.font_first())));
     return b;
 }
+
+namespace {
 
 wrap::Geometry floppy(const Bytes& vol, VolumeShape shape) {
     const uint32_t track = shape.sectors_per_track;
@@ -179,6 +183,8 @@ const Kind KINDS[IMAGE_KIND_COUNT] = {
     {"raw-disk", [](const Bytes& v, VolumeShape s) { return partitioned(v, hard_disk(v, s)); }},
 };
 
+} // namespace
+
 Bytes pattern(size_t size, size_t from) {
     Bytes b(size);
     for (size_t i = 0; i < size; ++i)
@@ -186,14 +192,16 @@ Bytes pattern(size_t size, size_t from) {
     return b;
 }
 
-} // namespace
-
 const char* image_kind_name(size_t kind) {
     return KINDS[kind].name;
 }
 
+Bytes wrap_volume(size_t kind, const Bytes& vol, VolumeShape shape) {
+    return KINDS[kind].wrap(vol, shape);
+}
+
 Bytes game_image(size_t kind, const Bytes& save, const Bytes& font, VolumeShape shape) {
-    return KINDS[kind].wrap(volume(save, font, shape), shape);
+    return wrap_volume(kind, volume(save, font, shape), shape);
 }
 
 } // namespace fuzzin
@@ -205,13 +213,78 @@ bool write_seed(const std::filesystem::path& path, const std::vector<uint8_t>& b
     return std::fclose(f) == 0 && ok;
 }
 
+namespace {
+
+using fuzzin::Bytes;
+
+// The small seed volume's places (one 256-byte sector a cluster): its first FAT, the second,
+// the root folder, and the clusters of GAMES, the save (3, then 5 and 6) and the font (4).
+constexpr size_t FAT1 = 256, FAT2 = 512, ROOT = 768, GAMES_AT = 1280;
+constexpr uint32_t GAMES = 2, SAVE_FIRST = 3, FONT = 4, SAVE_NEXT = 5, SAVE_LAST = 6;
+constexpr uint32_t FREE = 0, BAD = 0xFF7, LAST = 0xFFF;
+constexpr size_t ENTRY_SIZE = 0x1C, SAVE_ENTRY = GAMES_AT + 2 * 32; // in GAMES
+constexpr size_t BPB_ROOT_ENTRIES = 0x11, BPB_SECTORS_PER_FAT = 0x16, BPB_FAT32_SECTORS = 0x24,
+                 BOOT_JUMP = 0;
+constexpr size_t D88_PROTECT = 0x1A, D88_TRACKS = 0x20, NFD_PROTECT = 0x114;
+constexpr size_t PARTITION_END = 256 + 0x0E; // the first entry's end cylinder
+constexpr uint8_t PROTECTED = 0x10;
+
+void both_fats(Bytes& v, uint32_t cluster, uint32_t value) {
+    wrap::put_fat12(v, FAT1, cluster, value);
+    wrap::put_fat12(v, FAT2, cluster, value);
+}
+
+// A damage a store must refuse or pass by: in the volume, or in the container around it.
+struct Damage {
+    const char* name;
+    size_t kind;
+    void (*volume)(Bytes& v);
+    void (*image)(Bytes& b);
+};
+constexpr size_t BARE = 0, D88 = 2, NFD = 3, RAW_DISK = 7;
+void no_change(Bytes&) {}
+const Damage DAMAGES[] = {
+    {"shared-with-font", BARE, [](Bytes& v) { both_fats(v, FONT, SAVE_NEXT); }, no_change},
+    {"shared-with-folder", BARE, [](Bytes& v) { both_fats(v, GAMES, SAVE_FIRST); }, no_change},
+    {"fats-disagree", BARE, [](Bytes& v) { wrap::put_fat12(v, FAT2, SAVE_NEXT, LAST); }, no_change},
+    {"chain-free", BARE, [](Bytes& v) { both_fats(v, SAVE_NEXT, FREE); }, no_change},
+    {"chain-bad", BARE, [](Bytes& v) { both_fats(v, SAVE_LAST, BAD); }, no_change},
+    {"chain-loop", BARE, [](Bytes& v) { both_fats(v, SAVE_LAST, SAVE_NEXT); }, no_change},
+    {"size-past-chain", BARE, [](Bytes& v) { wrap::put32(v, SAVE_ENTRY + ENTRY_SIZE, 0xFFFFFFFF); },
+     no_change},
+    {"fat32", BARE,
+     [](Bytes& v) {
+         wrap::put16(v, BPB_SECTORS_PER_FAT, 0);
+         wrap::put16(v, BPB_ROOT_ENTRIES, 0);
+         wrap::put32(v, BPB_FAT32_SECTORS, 1);
+     },
+     no_change},
+    {"no-boot-jump", BARE, [](Bytes& v) { v[BOOT_JUMP] = 0; }, no_change},
+    {"root-cut", BARE, [](Bytes& v) { v.resize(ROOT + 32); }, no_change},
+    {"d88-protected", D88, no_change, [](Bytes& b) { b[D88_PROTECT] = PROTECTED; }},
+    {"d88-track-twice", D88, no_change,
+     [](Bytes& b) { wrap::put32(b, D88_TRACKS + 4, wrap::get32(b, D88_TRACKS)); }},
+    {"nfd-protected", NFD, no_change, [](Bytes& b) { b[NFD_PROTECT] = PROTECTED; }},
+    {"partition-past-disk", RAW_DISK, no_change,
+     [](Bytes& b) { wrap::put16(b, PARTITION_END, 40); }},
+};
+
+} // namespace
+
 void write_image_seeds(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    const fuzzin::Bytes save = fuzzin::pattern(fuzzin::SEED_SAVE_SIZE, 0);
-    const fuzzin::Bytes font = fuzzin::pattern(fuzzin::SEED_FONT_SIZE, fuzzin::SEED_SAVE_SIZE);
+    const Bytes save = fuzzin::pattern(fuzzin::SEED_SAVE_SIZE, 0);
+    const Bytes font = fuzzin::pattern(fuzzin::SEED_FONT_SIZE, fuzzin::SEED_SAVE_SIZE);
     for (size_t k = 0; k < fuzzin::IMAGE_KIND_COUNT; ++k)
         write_seed(folder / fuzzin::image_kind_name(k),
                    fuzzin::game_image(k, save, font, fuzzin::SMALL_VOLUME));
+    for (const Damage& d : DAMAGES) {
+        Bytes vol = fuzzin::volume(save, font, fuzzin::SMALL_VOLUME);
+        d.volume(vol);
+        Bytes image = fuzzin::wrap_volume(d.kind, vol, fuzzin::SMALL_VOLUME);
+        d.image(image);
+        write_seed(folder / d.name, image);
+    }
 }
 
 namespace {

@@ -25,12 +25,19 @@ constexpr VolumeShape FULL_VOLUME{512, 16}; // room for a whole save
 constexpr size_t IMAGE_KIND_COUNT = 8;
 const char* image_kind_name(size_t kind);
 
-// The image of that kind holding these files.
+// The image of that kind holding these files; the volume alone; a volume in that kind.
 Bytes game_image(size_t kind, const Bytes& save, const Bytes& font, VolumeShape shape);
+Bytes volume(const Bytes& save, const Bytes& font, VolumeShape shape);
+Bytes wrap_volume(size_t kind, const Bytes& vol, VolumeShape shape);
+// `size` bytes of a pattern that starts at byte `from` of it.
+Bytes pattern(size_t size, size_t from);
 
 } // namespace fuzzin
 
-// fuzz_image's seeds: small images of every kind.
+// fuzz_image's seeds: small images of every kind, and damaged ones (clusters shared with the
+// font or a folder, FATs that disagree, a chain through a free or bad cluster or in a loop, a
+// size past the chain, FAT32, no boot sector, a cut root, write-protected D88 and NFD, a D88
+// track named twice, a partition past the disk).
 void write_image_seeds(const std::filesystem::path& folder);
 // fuzz_image_store's: the same, and each kind holding the demo save whole, so that its stores
 // are journaled.
