@@ -218,6 +218,32 @@ void write_import_seeds(const fs::path& folder) {
     seeds.push_back("{\"items\": [{\"number\": 1, \"owner\": null}]}");
     seeds.push_back("{\"generals\": [{\"number\": 22, \"specials\": [\"火計\"]}]}");
     seeds.push_back("{\"cities\": [{\"number\": 1, \"develop\": 0, \"develop_max\": 999}]}");
+    // What import refuses or passes by: each check of a value, the spreadsheets' ways, records
+    // out of range or given twice, and files that are no CSV or JSON as export writes them.
+    const char* const refusals[] = {
+        "number,develop,develop_max\r\n1,700,600\r\n",
+        "number,population\r\n1,495150\r\n",
+        "number,war\r\n22,-5\r\n",
+        "number,merchant\r\n1,2\r\n",
+        "number,name\r\n1,???\r\n",
+        "number,bogus,war\r\n22,1,80\r\n",
+        "NUMBER,War\r\n22,80.0\r\n",
+        "number,war,,\r\n\r\n22,80,,\r\n",
+        "number,war\r\n401,1\r\n0,1\r\nx,1\r\n22,1\r\n22,2\r\n",
+        "number,name\r\n1,'abc\r\n",
+        "number,formations\r\n22,bogus\r\n",
+        "number,owner\r\n1,400\r\n2,0\r\n",
+        "\"unterminated,war\r\n",
+        "\xff\xfe\x00n",
+        "{\"generals\": [",
+        "{\"generals\": [{\"number\": \"22\", \"war\": true}]}",
+        "{\"bogus\": []}",
+        ("{\"generals\": [{\"number\": 22, \"specials\": [\"a\", \"b\", \"c\", \"d\", \"e\", "
+         "\"f\", "
+         "\"g\"]}]}"),
+        "[1, 2]",
+    };
+    seeds.insert(seeds.end(), std::begin(refusals), std::end(refusals));
     int n = 0;
     for (const std::string& seed : seeds)
         write_seed(folder / ("seed-" + std::to_string(n++)),
