@@ -256,6 +256,10 @@ void write_import_seeds(const fs::path& folder) {
 void put_word(uint8_t* w, tio::Kind kind, const char* column, uint8_t op,
               const std::string& value) {
     const tio::Column* c = tio::find_column(kind, column);
+    if (c == nullptr) {
+        std::fprintf(stderr, "fuzz_seeds: %s has no column %s\n", tio::table_name(kind), column);
+        std::exit(2);
+    }
     w[0] = static_cast<uint8_t>(c - tio::columns(kind).data());
     w[1] = op;
     const auto* v = std::find(std::begin(fuzzin::VALUES), std::end(fuzzin::VALUES), value);
@@ -269,7 +273,9 @@ struct SetWord {
     uint8_t op; // of ASSIGN_OPS or COMPARE_OPS
     const char* value;
 };
-constexpr uint8_t SET = 0, ADD = 1, TAKE = 2, LESS = 2, HAS = 6;
+constexpr uint8_t SET = 0, ADD = 1, TAKE = 2; // of ASSIGN_OPS
+constexpr uint8_t EQUAL = 0, NOT_EQUAL = 1, LESS = 2, AT_MOST = 3, MORE = 4, AT_LEAST = 5,
+                  HAS = 6; // of COMPARE_OPS
 
 struct RoundTripSeed {
     int place; // 0: a folder, else the image kind less one
@@ -340,6 +346,45 @@ void write_roundtrip_seeds(const fs::path& folder) {
          {{"specials", HAS, "火計"}}},
         {0, 7, 0, Kind::cities, {{"merchant", SET, "1"}}, {}, 10},
         {0, 0, FLAG_STRIKE_RESTORE, Kind::generals, {{"vigor", TAKE, "5"}}, {}, 12},
+        {0,
+         demo::SLOT_TYPICAL,
+         FLAG_DRY_RUN,
+         Kind::generals,
+         {{"specials", TAKE, "火計"}, {"loyalty", SET, "min"}},
+         {{"loyalty", AT_LEAST, "60"}}},
+        {0,
+         demo::SLOT_ALL,
+         FLAG_DRY_RUN,
+         Kind::rulers,
+         {{"gold", SET, "max"}},
+         {{"gold", NOT_EQUAL, "0"}}},
+        {0,
+         demo::SLOT_21,
+         FLAG_DRY_RUN,
+         Kind::cities,
+         {{"governor", SET, "1"}, {"develop_max", TAKE, "999"}},
+         {{"develop", AT_MOST, "100"}}},
+        {0,
+         demo::SLOT_FEW,
+         FLAG_DRY_RUN,
+         Kind::items,
+         {{"owner", SET, "12"}},
+         {{"owner", EQUAL, ""}}},
+        {0, demo::SLOT_TYPICAL, FLAG_DRY_RUN, Kind::generals, {{"formations", SET, "x"}}, {}},
+        {0, demo::SLOT_TYPICAL, FLAG_DRY_RUN, Kind::generals, {{"name", SET, "x"}}, {}},
+        {0,
+         9,
+         FLAG_DRY_RUN,
+         Kind::generals,
+         {{"war", ADD, "65535"}, {"intel", TAKE, "65536"}, {"charm", SET, "-1"}},
+         {{"name", HAS, "x"}}},
+        {0,
+         demo::SLOT_ALL,
+         FLAG_DRY_RUN,
+         Kind::cities,
+         {{"population", SET, "99999999999999999999"}},
+         {{"population", MORE, "1e3"}}},
+        {0, demo::SLOT_ALL, FLAG_DRY_RUN, Kind::rulers, {{"weapons", SET, "戦車 連弩"}}, {}},
     };
     int n = 0;
     auto put = [&](const std::vector<uint8_t>& seed) {
