@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "fuzz/file_bytes.h"
+#include "fuzz/checks.h"
 #include "save/slots.h"
 #include "tests/harness.h"
 #include "tools/demo_data.h"
@@ -33,27 +33,16 @@ int import_file(const std::string& folder, const std::string& file, cli::Output&
     return cli::run({"import", folder, "--slot", std::to_string(SLOT), "--no-backup", file}, io);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 // A linked name may show the link as it was or as the record changes it; once stored, a name
 // that showed the old link no longer does, and the same file is refused for it alone. True
 // when every line of the second import's refusal that the first did not print is such a name
 // (the notes of both are the same), and there is one.
 bool refused_for_old_names(const std::string& first_err, const std::string& again_err) {
-    const std::vector<std::string> first = lines_of(first_err);
+    const std::vector<std::string> first = fuzzin::lines_of(first_err);
     const std::string closing = "zvedit import: nothing was stored";
     const std::string stale = "_name: cannot be changed (";
     size_t names = 0;
-    for (const std::string& line : lines_of(again_err)) {
+    for (const std::string& line : fuzzin::lines_of(again_err)) {
         if (line == closing || std::find(first.begin(), first.end(), line) != first.end()) continue;
         if (line.find(stale) == std::string::npos) return false;
         ++names;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "fuzz/file_bytes.h"
+#include "fuzz/checks.h"
 #include "fuzz/journal_input.h"
 #include "save/journal.h"
 #include "save/medium.h"

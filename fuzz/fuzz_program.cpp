@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/check_rules.h"
-#include "fuzz/file_bytes.h"
+#include "fuzz/checks.h"
 #include "fuzz/program_input.h"
 #include "save/journal.h"
 #include "save/slots.h"

@@ -31,7 +31,7 @@
 #include "app/check_rules.h"
 #include "app/cli.h"
 #include "app/table_io.h"
-#include "fuzz/file_bytes.h"
+#include "fuzz/checks.h"
 #include "fuzz/image_seeds.h"
 #include "fuzz/roundtrip_input.h"
 #include "save/journal.h"
@@ -156,13 +156,7 @@ std::vector<std::pair<tio::Kind, int>> found_records(const Bytes& save, int slot
 }
 
 std::vector<std::string> sorted_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
+    std::vector<std::string> lines = fuzzin::lines_of(text);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
