@@ -31,6 +31,10 @@ std::string find_entry(const char* name) {
 
 } // namespace
 
+std::string dos_path(const char* name) {
+    return find_entry(name);
+}
+
 void set_file_folder(const char* f) {
     folder() = f;
 }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
-
 
 bool sync_fd(int fd) {
     return store_calls.fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
@@ -59,6 +59,23 @@ int open_file(const char* path, int flags, mode_t mode) {
         fd = store_calls.open(path, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool clear_nonblock(int fd) {
+    int flags = store_calls.fcntl_int(fd, F_GETFL, 0);
+    return flags >= 0 && store_calls.fcntl_int(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+int duplicate_fd(int fd) {
+    return store_calls.fcntl_int(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+std::string resolved_path(const std::string& path) {
+    char* r = store_calls.realpath(path.c_str(), nullptr);
+    if (r == nullptr) return {};
+    std::string s = r;
+    std::free(r);
+    return s;
 }
 
 bool sync_folder_of(const char* path) {
