@@ -1,10 +1,12 @@
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "app/cli_command.h"
 #include "app/place_advice.h"
 #include "app/save_open.h"
 #include "save/journal.h"
+#include "save/medium.h"
 #include "save/slots.h"
 
 namespace cli {
@@ -53,7 +55,9 @@ void report_problems(const std::string& command, const std::vector<tio::Problem>
     io.err += "zvedit " + command + ": nothing was stored\n";
 }
 
-std::string store_failure_text() {
+namespace {
+
+std::string store_outcome_text() {
     switch (store_failure) {
     case StoreFailure::backup:
         return "the backup could not be written; nothing was stored";
@@ -65,6 +69,21 @@ std::string store_failure_text() {
         break;
     }
     return "the store failed; the save is as it was";
+}
+
+// What failed, in brackets: a check's own line, or the step and its call's error.
+std::string store_cause_text(const SaveStatus& status) {
+    if (status.ok) return "";
+    if (!status.line.empty()) return " (" + status.line + ")";
+    if (*status.step == '\0') return "";
+    return std::string(" (") + status.step +
+           (status.error != 0 ? std::string(": ") + std::strerror(status.error) : "") + ")";
+}
+
+} // namespace
+
+std::string store_failure_text() {
+    return store_outcome_text() + store_cause_text(save_medium().store_status);
 }
 
 Failure usage(const std::string& command, const std::string& problem) {

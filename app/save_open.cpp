@@ -9,7 +9,7 @@ namespace {
 
 SaveOpenFault open_plain_save(OpenMode mode, std::string* error) {
     const bool edit = mode == OpenMode::edit;
-    save = dos_fopen(save_file, edit ? "rb+" : "rb");
+    save = open_plain_holder(dos_path(save_file), mode);
     if (save == nullptr) return SaveOpenFault::cannot_open;
     // One editor at a time: a second one would store over the first one's stores.
     if (edit && !lock_save()) return SaveOpenFault::in_use;

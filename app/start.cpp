@@ -16,7 +16,8 @@ constexpr size_t MAX_OPERANDS = 2; // PLACE and the path inside an image
 
 } // namespace
 
-int prepare_start(const char* program, int argc, const char* const* argv, const char* more_usage) {
+int prepare_start(const char* program, int argc, const char* const* argv,
+                  std::string (*more_usage)()) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, &options, &error)) {
@@ -29,7 +30,7 @@ int prepare_start(const char* program, int argc, const char* const* argv, const 
     }
     if (options.help) {
         std::fputs(help::editor_help(program).c_str(), stdout);
-        if (more_usage != nullptr) std::printf("\n%s", more_usage);
+        if (more_usage != nullptr) std::printf("\n%s", more_usage().c_str());
         return EXIT_NORMAL;
     }
     const std::vector<std::string>& operands = options.operands;

@@ -252,11 +252,12 @@ StartupFigures measure_startup(const std::string& zvedit, const std::string& fol
     return f;
 }
 
-ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
-                               const std::string& folder, const std::string& first_frame) {
+ProcessFigures measure_process(const std::string& zvedit, const std::string& traced,
+                               const std::string& trace_library, const std::string& folder,
+                               const std::string& first_frame) {
     ProcessFigures f;
-    std::vector<double> ours, trues;
-    for (int i = 0; i < RUNS; ++i) {
+    std::vector<double> ours, trues, ratios;
+    for (int i = 0; i < STARTUP_PAIRS; ++i) {
         bool ok = false;
         ours.push_back(zvedit_startup(zvedit, folder, first_frame, ok));
         trues.push_back(true_startup(folder));
@@ -264,9 +265,11 @@ ProcessFigures measure_process(const std::string& zvedit, const std::string& tra
             f.problem = "no first frame from " + zvedit;
             return f;
         }
+        ratios.push_back(trues.back() > 0 ? ours.back() / trues.back() : 0);
     }
     f.startup_ms = median(ours);
     f.true_ms = median(trues);
+    f.ratio = median(ratios);
 
     Child plain = spawn(zvedit.c_str(), folder, nullptr, -1);
     bool ran = run_session(plain, true, f.keys, f.peak_rss_kib);
@@ -275,8 +278,8 @@ ProcessFigures measure_process(const std::string& zvedit, const std::string& tra
         f.problem = "the session did not end normally";
         return f;
     }
-    TraceCounts unstored = traced_session(zvedit, trace_library, folder, false);
-    TraceCounts stored = traced_session(zvedit, trace_library, folder, true);
+    TraceCounts unstored = traced_session(traced, trace_library, folder, false);
+    TraceCounts stored = traced_session(traced, trace_library, folder, true);
     if (unstored.after < 0 || stored.after < 0) {
         f.problem = "no allocation report from a traced session";
         return f;

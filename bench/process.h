@@ -7,10 +7,14 @@
 
 namespace bench {
 
+// Starts of zvedit, each followed by one of `true`: the ratio holds while the machine drifts.
+constexpr int STARTUP_PAIRS = 31;
+
 struct ProcessFigures {
     std::string problem;      // empty when everything was measured
     double startup_ms = 0;    // launch to the first frame on the terminal (median)
     double true_ms = 0;       // launch of `true` to its end (median)
+    double ratio = 0;         // the median of each start's time over the `true` after it
     long peak_rss_kib = 0;    // VmHWM at the end of the session
     int64_t allocations = -1; // after the first key read, over the session without a store
     int64_t startup_allocations = -1;
@@ -18,9 +22,12 @@ struct ProcessFigures {
     int keys = 0;                   // keys of the session
 };
 
-// `first_frame`: the bytes of the first frame, as the presenter sends them.
-ProcessFigures measure_process(const std::string& zvedit, const std::string& trace_library,
-                               const std::string& folder, const std::string& first_frame);
+// `first_frame`: the bytes of the first frame, as the presenter sends them. The allocations
+// are counted in `traced`, the same program with the C library shared, into which
+// `trace_library` is preloaded.
+ProcessFigures measure_process(const std::string& zvedit, const std::string& traced,
+                               const std::string& trace_library, const std::string& folder,
+                               const std::string& first_frame);
 
 struct StartupFigures {
     std::string problem;     // empty when it was measured

@@ -119,8 +119,9 @@ bool report_process(const bench::ProcessFigures& p) {
         return false;
     }
     bool rss_ok = p.peak_rss_kib > 0 && p.peak_rss_kib < PEAK_RSS_LIMIT_KIB;
-    std::printf("| start-up to the first frame | %.2f ms (`true`: %.2f ms; ratio %.1f) |\n",
-                p.startup_ms, p.true_ms, p.true_ms > 0 ? p.startup_ms / p.true_ms : 0);
+    std::printf("| start-up to the first frame | %.2f ms (`true`: %.2f ms; ratio %.2f, the median "
+                "of %d starts each against the `true` after it) |\n",
+                p.startup_ms, p.true_ms, p.ratio, bench::STARTUP_PAIRS);
     std::printf("| peak resident memory, whole session | %.2f MiB %s |\n",
                 static_cast<double>(p.peak_rss_kib) / 1024, rss_ok ? "(under 8 MiB)" : "FAIL");
     std::printf("| heap allocations at start-up | %lld |\n",
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RunSpecifiedBenchmarks();
-    bench::ProcessFigures process =
-        bench::measure_process(ZV_BINARY, ZV_ALLOC_TRACE, folder, bench::first_frame_bytes(folder));
+    bench::ProcessFigures process = bench::measure_process(
+        ZV_BINARY, ZV_TRACED_BINARY, ZV_ALLOC_TRACE, folder, bench::first_frame_bytes(folder));
     bool ok = report_actions();
     ok = report_process(process) && ok;
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 // opened as a stream. One implementation a platform (files_posix.cpp, files_win.cpp); names
 // are UTF-8 everywhere.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,5 +20,8 @@ FILE* open_plain_file(const std::string& path, bool for_writing);
 
 // stat the path as it is now; false when nothing is there.
 bool stat_path(const std::string& path, struct stat* st);
+
+// Whether the folder has an entry at the path (of any kind, a link not followed).
+bool entry_exists(const std::string& path);
 
 } // namespace con

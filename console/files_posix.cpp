@@ -1,5 +1,6 @@
 #include "console/files.h"
 
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,6 +35,11 @@ FILE* open_plain_file(const std::string& path, bool for_writing) {
 
 bool stat_path(const std::string& path, struct stat* st) {
     return stat(path.c_str(), st) == 0;
+}
+
+bool entry_exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace con

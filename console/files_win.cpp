@@ -38,4 +38,8 @@ bool stat_path(const std::string& path, struct stat* st) {
     return ::stat(path.c_str(), st) == 0; // win/posix.h's, with the file's identity
 }
 
+bool entry_exists(const std::string& path) {
+    return GetFileAttributesW(utf16_name(path.c_str()).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace con

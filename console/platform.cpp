@@ -16,8 +16,17 @@ std::string& folder() {
     return f;
 }
 
+// A name that can only be an entry of the folder itself.
+bool plain_name(const char* name) {
+    return std::strchr(name, '/') == nullptr && std::strchr(name, '\\') == nullptr &&
+           std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 && *name != '\0';
+}
+
 // The path of the folder entry that matches the name, or "" when there is none.
 std::string find_entry(const char* name) {
+    // The exact spelling wins over any other: when it is there, the folder is not listed.
+    std::string spelt = folder() + "/" + name;
+    if (plain_name(name) && con::entry_exists(spelt)) return spelt;
     // Only the entries of the file folder are candidates: no path from outside is used.
     std::string found;
     bool exact = false;
@@ -30,6 +39,10 @@ std::string find_entry(const char* name) {
 }
 
 } // namespace
+
+std::string dos_path(const char* name) {
+    return find_entry(name);
+}
 
 void set_file_folder(const char* f) {
     folder() = f;

@@ -1,6 +1,7 @@
 // DOS services the editor relies on, stood in for: files, standard output, exit.
 #pragma once
 #include <cstdio>
+#include <string>
 
 struct stat;
 
@@ -17,6 +18,8 @@ constexpr int EXIT_SIGNAL = 128;        // plus the signal number
 // file can be opened, or when the name is not a plain file (a folder, a device, a pipe).
 FILE* dos_fopen(const char* name, const char* mode);
 
+// The path dos_fopen opens for the name, or empty when no entry of the folder matches it.
+std::string dos_path(const char* name);
 // Look the name up as dos_fopen does and stat what it names now; false when nothing does.
 bool dos_stat(const char* name, struct stat* st);
 

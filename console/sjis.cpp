@@ -1,6 +1,7 @@
 #include "console/sjis.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -130,9 +131,25 @@ CellChar cell_char(const Screen& s, int line, int col) {
     return {NO_CHAR, 1};
 }
 
+// The text of every byte a cell shows alone, made once: most cells of a frame are ASCII
+// (spaces above all), and the front ends ask for every cell of every frame.
+constexpr int BYTE_VALUES = 0x100;
+const std::array<CellText, BYTE_VALUES>& ank_texts() {
+    static const std::array<CellText, BYTE_VALUES> texts = [] {
+        std::array<CellText, BYTE_VALUES> t{};
+        for (int b = 0; b < BYTE_VALUES; ++b)
+            if (ank_printable(static_cast<uint8_t>(b)))
+                t[b] = make_text(ank_to_unicode(static_cast<uint8_t>(b)), 1);
+        return t;
+    }();
+    return texts;
+}
+
 } // namespace
 
 CellText cell_text(const Screen& s, int line, int col) {
+    uint16_t w = s.text[cell_index(line, col)];
+    if ((w >> 8) == 0 && ank_printable(static_cast<uint8_t>(w))) return ank_texts()[w];
     CellChar c = cell_char(s, line, col);
     if (c.cells == 0) return CellText{};
     return c.cp != NO_CHAR ? make_text(c.cp, c.cells) : blank_text(c.cells);

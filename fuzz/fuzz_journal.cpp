@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "fuzz/checks.h"
 #include "fuzz/journal_input.h"
 #include "save/journal.h"
 #include "save/medium.h"
@@ -62,21 +63,6 @@ int old_value(const Journal& j, size_t at) {
     return -1;
 }
 
-// The whole file, in one read into a buffer kept from run to run.
-const std::vector<uint8_t>& file_bytes(const std::string& path) {
-    static std::vector<uint8_t> out;
-    out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return out;
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0) {
-        out.resize(static_cast<size_t>(st.st_size));
-        out.resize(std::fread(out.data(), 1, out.size(), f));
-    }
-    std::fclose(f);
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -105,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     use_plain_save(&error);
     close_save();
 
-    const std::vector<uint8_t>& after = file_bytes(save_path);
+    static std::vector<uint8_t> after;
+    fuzzin::file_bytes(save_path, after);
     check(after.size() == before.size(), "recovery changed the save's size");
     size_t first = after.size(), last = 0;
     for (size_t i = 0; i < after.size(); ++i) {

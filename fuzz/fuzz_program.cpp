@@ -12,10 +12,10 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/check_rules.h"
+#include "fuzz/checks.h"
 #include "fuzz/program_input.h"
 #include "save/journal.h"
 #include "save/slots.h"
@@ -24,6 +24,8 @@
 #include "tools/demo_data.h"
 
 namespace {
+
+using fuzzin::file_bytes;
 
 struct Store {
     int8_t slot;
@@ -53,20 +55,6 @@ bool adds_no_finding(int8_t slot) {
     std::vector<std::pair<tio::Kind, int>> before = found_records();
     load_slot_tables(now.data());
     return std::includes(before.begin(), before.end(), after.begin(), after.end());
-}
-
-// The whole file in one read into a buffer kept from run to run: the checks run after every
-// input, so they must be cheap.
-void file_bytes(const std::string& path, std::vector<uint8_t>& out) {
-    out.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return;
-    struct stat st {};
-    if (fstat(fileno(f), &st) == 0) {
-        out.resize(static_cast<size_t>(st.st_size));
-        out.resize(std::fread(out.data(), 1, out.size(), f));
-    }
-    std::fclose(f);
 }
 
 // Read by a stream of its own, so only what reached the file counts.

@@ -36,6 +36,30 @@ struct Patch {
     uint8_t value;
 };
 
+constexpr size_t MAX_PATCHES = 255;
+
+// The patches after their count, from `pos`, which is moved past them.
+inline std::vector<Patch> read_patches(const uint8_t* data, size_t size, size_t* pos) {
+    std::vector<Patch> out;
+    size_t count = *pos < size ? data[(*pos)++] : 0;
+    for (size_t i = 0; i < count && *pos + PATCH_SIZE <= size; ++i, *pos += PATCH_SIZE)
+        out.push_back(
+            {static_cast<uint32_t>(data[*pos] | data[*pos + 1] << 8 | data[*pos + 2] << 16),
+             data[*pos + 3]});
+    return out;
+}
+
+// Their count (the first MAX_PATCHES) and each patch, as read_patches reads them.
+inline void append_patches(std::vector<uint8_t>& out, const std::vector<Patch>& patches) {
+    size_t count = patches.size() < MAX_PATCHES ? patches.size() : MAX_PATCHES;
+    out.push_back(static_cast<uint8_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const Patch& p = patches[i];
+        out.insert(out.end(), {static_cast<uint8_t>(p.offset), static_cast<uint8_t>(p.offset >> 8),
+                               static_cast<uint8_t>(p.offset >> 16), p.value});
+    }
+}
+
 struct ProgramInput {
     std::vector<uint8_t> image;
     std::string script;
@@ -63,11 +87,8 @@ inline void decode(const uint8_t* data, size_t size, const std::vector<uint8_t>&
     in.script.clear();
     in.says_yes = false;
     size_t pos = 0;
-    size_t patches = size > 0 ? data[pos++] : 0;
-    for (size_t i = 0; i < patches && pos + PATCH_SIZE <= size; ++i, pos += PATCH_SIZE) {
-        uint32_t offset = data[pos] | data[pos + 1] << 8 | data[pos + 2] << 16;
-        in.image[offset % in.image.size()] = data[pos + 3];
-    }
+    for (const Patch& p : read_patches(data, size, &pos))
+        in.image[p.offset % in.image.size()] = p.value;
     for (size_t n = 0; pos < size && n < MAX_KEYS; ++pos, ++n) {
         size_t k = data[pos] % KEY_COUNT;
         in.says_yes = in.says_yes || yes_keys()[k];
@@ -76,22 +97,12 @@ inline void decode(const uint8_t* data, size_t size, const std::vector<uint8_t>&
     }
 }
 
-constexpr size_t MAX_PATCHES = 255;
-
 // The input that decodes to these patches (the first MAX_PATCHES) and keys; a key not in
 // `keys` is left out.
 inline std::vector<uint8_t> encode(const std::vector<Patch>& patches,
                                    const std::vector<std::string>& script) {
     std::vector<uint8_t> out;
-    size_t count = patches.size() < MAX_PATCHES ? patches.size() : MAX_PATCHES;
-    out.push_back(static_cast<uint8_t>(count));
-    for (size_t i = 0; i < count; ++i) {
-        const Patch& p = patches[i];
-        out.push_back(static_cast<uint8_t>(p.offset));
-        out.push_back(static_cast<uint8_t>(p.offset >> 8));
-        out.push_back(static_cast<uint8_t>(p.offset >> 16));
-        out.push_back(p.value);
-    }
+    append_patches(out, patches);
     for (const std::string& key : script)
         for (size_t k = 0; k < KEY_COUNT; ++k)
             if (key == keys[k]) {

@@ -222,19 +222,12 @@ std::string base_name(const std::string& path) {
 
 // The real path of a file, or of its folder with its name after it when it does not exist.
 std::string real_or_folder(const std::string& path) {
-    if (char* r = realpath(path.c_str(), nullptr)) {
-        std::string s = r;
-        std::free(r);
-        return s;
-    }
+    if (std::string real = resolved_path(path); !real.empty()) return real;
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     if (folder.empty()) folder = "/";
-    char* r = realpath(folder.c_str(), nullptr);
-    if (r == nullptr) return path;
-    std::string s = std::string(r) + "/" + base_name(path);
-    std::free(r);
-    return s;
+    std::string real_folder = resolved_path(folder);
+    return real_folder.empty() ? path : real_folder + "/" + base_name(path);
 }
 
 // What recovery says, for each way it ends that has a line.
@@ -402,30 +395,52 @@ void start_store_session(SaveMedium& m) {
     m.session = StoreSession{};
 }
 
+namespace {
+
+// The store written in place, synced, the holder found to be the one written (a holder
+// replaced or resized while the store ran did not get it under its name), and the journal
+// removed: the step that failed, with errno as its call left it, or nullptr.
+const char* store_in_place(SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length) {
+    if (!medium_write(m, at, bytes, length)) return "write";
+    if (!sync_fd(m.fd)) return "sync";
+    if (!medium_unchanged(m)) {
+        errno = 0;
+        return "the save replaced while it was stored";
+    }
+    if (!remove_synced(journal_path(m))) return "journal's removal";
+    return nullptr;
+}
+
+bool failed(SaveMedium& m, StoreFailure* why, StoreFailure kind, const char* step) {
+    m.store_status = SaveStatus::failed("", step, errno);
+    *why = kind;
+    return false;
+}
+
+} // namespace
+
 bool journaled_store(SaveMedium& m, uint64_t at, const uint8_t* bytes, size_t length,
                      StoreFailure* why) {
-    *why = StoreFailure::not_stored;
-    if (m.mode != OpenMode::edit || !inside_one_slot(at, length)) return false;
-    if (!settle_store(m)) {
-        *why = StoreFailure::rollback_failed;
-        return false;
-    }
+    m.store_status = SaveStatus::fine();
+    errno = 0;
+    if (m.mode != OpenMode::edit) return failed(m, why, StoreFailure::not_stored, "read-only");
+    if (!inside_one_slot(at, length))
+        return failed(m, why, StoreFailure::not_stored, "bytes outside one slot's tables");
+    if (!settle_store(m)) return failed(m, why, StoreFailure::rollback_failed, "put-back");
     HolderRangeLock storing(m.fd, true); // readers wait until the store is whole or undone
     if (store_backup && !m.session.backed_up) {
-        if (!write_backup(m)) {
-            *why = StoreFailure::backup;
-            return false;
-        }
+        if (!write_backup(m)) return failed(m, why, StoreFailure::backup, "backup");
         m.session.backed_up = true;
     }
     Journal j;
-    if (!make_journal(m, at, bytes, length, &j) || !write_journal(m, j)) return false;
-    // A holder replaced or resized while the store ran did not get the store under its name.
-    if (medium_write(m, at, bytes, length) && sync_fd(m.fd) && medium_unchanged(m) &&
-        remove_synced(journal_path(m))) {
+    if (!make_journal(m, at, bytes, length, &j) || !write_journal(m, j))
+        return failed(m, why, StoreFailure::not_stored, "journal");
+    const char* step = store_in_place(m, at, bytes, length);
+    if (step == nullptr) {
         *why = StoreFailure::none;
         return true;
     }
+    failed(m, why, StoreFailure::not_stored, step);
     if (put_back(m, j)) return false;
     m.session.unsettled = std::move(j);
     m.session.has_unsettled = true;

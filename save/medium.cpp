@@ -63,8 +63,8 @@ SaveMedium medium;
 
 // What the holder's name names now: the plain save is found as dos_fopen finds it.
 bool stat_named(const SaveMedium& m, struct stat* st) {
-    if (m.in_image) return stat(m.holder_path.c_str(), st) == 0;
-    return dos_stat(save_file, st);
+    const std::string path = m.in_image ? m.holder_path : dos_path(save_file);
+    return !path.empty() && store_calls.stat_path(path.c_str(), st) == 0;
 }
 
 uint64_t runs_length(const ByteRuns& runs) {
@@ -182,18 +182,19 @@ bool fail(std::string* error, const std::string& line) {
     return false;
 }
 
-// The real path of the open file, or `named` when the system cannot tell it.
-std::string real_path_of(int fd, const std::string& named) {
+// The real path of the open file, or `named` when the system cannot tell it. A file named in
+// the current folder is found there first: /proc makes its entries for the process at the
+// first look, which cost more than the rest of a start's file look-ups together.
+std::string real_path_of(int fd, const std::string& named, uint64_t device, uint64_t inode) {
+    std::string here = path_in_current_folder(named, device, inode);
+    if (!here.empty()) return here;
     char link[PATH_MAX];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char real[PATH_MAX];
-    ssize_t n = readlink(link, real, sizeof real - 1);
+    ssize_t n = store_calls.readlink(link, real, sizeof real - 1);
     if (n > 0 && real[0] == '/') return std::string(real, static_cast<size_t>(n));
-    char* resolved = realpath(named.c_str(), nullptr);
-    if (resolved == nullptr) return named;
-    std::string path = resolved;
-    std::free(resolved);
-    return path;
+    std::string resolved = resolved_path(named);
+    return resolved.empty() ? named : resolved;
 }
 
 // Note the holder's identity, length and permissions as opened.
@@ -204,7 +205,7 @@ bool note_identity(SaveMedium& m) {
     m.inode = static_cast<uint64_t>(st.st_ino);
     m.holder_size = static_cast<uint64_t>(st.st_size);
     m.permissions = static_cast<unsigned>(st.st_mode) & PERMISSION_BITS;
-    m.real_path = real_path_of(m.fd, m.holder_path);
+    m.real_path = real_path_of(m.fd, m.holder_path, m.device, m.inode);
     return true;
 }
 
@@ -310,6 +311,28 @@ HolderRangeLock::~HolderRangeLock() {
     store_calls.fcntl_lock(fd_, F_OFD_SETLK, &l);
 }
 
+FILE* open_plain_holder(const std::string& path, OpenMode mode) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const bool edit = mode == OpenMode::edit;
+    int fd = open_file(path.c_str(), (edit ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    int why = EINVAL; // not a plain file
+    if (store_calls.fstat(fd, &st) != 0) {
+        why = errno;
+    } else if (S_ISREG(st.st_mode)) {
+        FILE* f = clear_nonblock(fd) ? fdopen(fd, edit ? "rb+" : "rb") : nullptr;
+        if (f != nullptr) return f;
+        why = errno;
+    }
+    store_calls.close(fd);
+    errno = why;
+    return nullptr;
+}
+
 bool use_plain_save(std::string* error, OpenMode mode) {
     forget_medium();
     const std::string nothing = "; nothing was written to it\n";
@@ -362,12 +385,13 @@ bool take_image_save(int fd, const std::string& holder, const ByteRuns& runs, ui
         refusal = "\n" + holder + ": " + save_file + " lies outside the image" + nothing;
     else if (size > SAVE_SIZE_LIMIT)
         refusal = too_large(holder + ": " + save_file, size);
+    else if (!clear_nonblock(fd))
+        refusal = "\n" + holder + " cannot be read" + nothing;
     if (!refusal.empty()) {
         store_calls.close(fd);
         forget_medium();
         return fail(error, refusal);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     medium.backup_path = image_backup_path(holder);
     medium.runs = runs;
     medium.size = size;

@@ -42,7 +42,9 @@ struct SaveMedium {
     uint64_t writes = 0;            // writes made, so a cached chunk is known to be stale
     uint64_t known_sum = 0;         // image: the save's bytes as last read or stored, hashed
     StoreSession session;
-    std::string notice; // a line start-up has to show (a store put back, a journal left)
+    SaveStatus store_status; // why the last store did not go through: a check's line, or the
+                             // step that failed and its errno
+    std::string notice;      // a line start-up has to show (a store put back, a journal left)
 };
 
 // The largest save that is opened: the game's save is 359,972 bytes; a file much larger is
@@ -61,6 +63,9 @@ bool open_save_in_image(const std::string& holder, const ByteRuns& runs, uint64_
 bool take_image_save(int fd, const std::string& holder, const ByteRuns& runs, uint64_t size,
                      std::string* error, OpenMode mode = OpenMode::edit);
 
+// Open the plain save at `path` as a stream, only when it is a plain file (a FIFO of the name
+// cannot hold the open), read-write for an edit; nullptr, with errno, when it cannot.
+FILE* open_plain_holder(const std::string& path, OpenMode mode);
 // Make the plain save open as `save` (from the file folder) the medium: one run over the whole
 // file, journal and backup beside it, its identity noted, the stream made unbuffered so it
 // reads what the store writes. Call before the stream's first read. false, with one line in

@@ -154,8 +154,7 @@ bool open_image(const char* path, ImageFile* file, struct stat* st) {
         errno = EINVAL;
         return false;
     }
-    fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
+    return clear_nonblock(file->fd);
 }
 
 } // namespace
@@ -171,7 +170,7 @@ bool find_place(const char* place, const char* path_in_image, Place* out, std::s
         return true;
     }
     struct stat st {};
-    if (stat(place, &st) != 0)
+    if (store_calls.stat_path(place, &st) != 0)
         return fail(error, std::string(place) + ": no such folder or disk image\n");
     if (S_ISDIR(st.st_mode)) {
         if (path_in_image != nullptr)
@@ -217,7 +216,7 @@ bool open_place_save(std::string* error, OpenMode mode) {
     if (!in_use.file || (mode == OpenMode::edit && !in_use.file->writable))
         return fail(error, "\n" + in_use.image + " cannot be opened for writing" + nothing);
     // The search's own descriptor, shared: what was searched is what is read and stored.
-    int fd = fcntl(in_use.file->fd, F_DUPFD_CLOEXEC, 0);
+    int fd = duplicate_fd(in_use.file->fd);
     if (fd < 0) return fail(error, "\n" + in_use.image + " cannot be read" + nothing);
     sum_noted = false;
     if (!take_image_save(fd, in_use.image, in_use.save_runs, in_use.save_size, error, mode))

@@ -139,18 +139,34 @@ void load_slot_tables(const uint8_t* bytes) {
 bool write_save(int8_t slot) {
     static uint8_t bytes[SLOT_TABLES_SIZE];
     store_failure = StoreFailure::not_stored;
-    if (!medium_unchanged()) return false;
+    SaveMedium& m = save_medium();
+    m.store_status = SaveStatus::fine();
+    if (!medium_unchanged()) {
+        const std::string holder = m.in_image ? m.holder_path : std::string(save_file);
+        m.store_status =
+            SaveStatus::failed(holder + " was replaced or resized since it was opened", "check");
+        return false;
+    }
     // A failed store's old bytes go back first; then a save inside an image is stored only
     // over the bytes this editor read or stored there.
-    if (!settle_store(save_medium())) {
+    if (!settle_store(m)) {
+        m.store_status = SaveStatus::failed("", "put-back", errno);
         store_failure = StoreFailure::rollback_failed;
         return false;
     }
+    if (!image_save_as_known()) {
+        m.store_status =
+            SaveStatus::failed(std::string(save_file) + " was changed since it was read", "check");
+        return false;
+    }
     std::string why; // the save found again through the image's descriptor is the one opened
-    if (!image_save_as_known() || !reprove_image_save(&why)) return false;
+    if (!reprove_image_save(&why)) {
+        m.store_status = SaveStatus::failed(why, "proof");
+        return false;
+    }
     tables_to_bytes(bytes);
     const uint64_t at = static_cast<uint64_t>(slot_tables_offset(slot));
-    if (!journaled_store(save_medium(), at, bytes, sizeof bytes, &store_failure)) return false;
+    if (!journaled_store(m, at, bytes, sizeof bytes, &store_failure)) return false;
     note_image_store();
     if (save_store_observer != nullptr) save_store_observer(slot);
     return true;

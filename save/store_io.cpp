@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
-
 
 bool sync_fd(int fd) {
     return store_calls.fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
@@ -59,6 +60,36 @@ int open_file(const char* path, int flags, mode_t mode) {
         fd = store_calls.open(path, flags, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+bool clear_nonblock(int fd) {
+    int flags = store_calls.fcntl_int(fd, F_GETFL, 0);
+    return flags >= 0 && store_calls.fcntl_int(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+int duplicate_fd(int fd) {
+    return store_calls.fcntl_int(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+std::string resolved_path(const std::string& path) {
+    char* r = store_calls.realpath(path.c_str(), nullptr);
+    if (r == nullptr) return {};
+    std::string s = r;
+    std::free(r);
+    return s;
+}
+
+std::string path_in_current_folder(const std::string& name, uint64_t device, uint64_t inode) {
+    std::string entry = name.rfind("./", 0) == 0 ? name.substr(2) : name;
+    if (entry.empty() || entry.find('/') != std::string::npos) return "";
+    struct stat st {};
+    if (store_calls.lstat_path(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode)
+        return "";
+    char here[PATH_MAX];
+    if (store_calls.current_folder(here, sizeof here) == nullptr || here[0] != '/') return "";
+    std::string folder = here;
+    return (folder == "/" ? "" : folder) + "/" + entry;
 }
 
 bool sync_folder_of(const char* path) {

@@ -3,6 +3,8 @@
 // between two calls, while the code checks the result as it would the real call's.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -19,6 +21,12 @@ struct StoreCalls {
     int (*fcntl_lock)(int fd, int command, struct flock* lock); // F_OFD_SETLK(W) and the like
     int (*fchmod)(int fd, mode_t mode);
     int (*close)(int fd);
+    int (*stat_path)(const char* path, struct stat* st);
+    int (*fcntl_int)(int fd, int command, int arg); // F_GETFL, F_SETFL, F_DUPFD_CLOEXEC
+    ssize_t (*readlink)(const char* path, char* target, size_t size);
+    char* (*realpath)(const char* path, char* resolved);
+    int (*lstat_path)(const char* path, struct stat* st);
+    char* (*current_folder)(char* buffer, size_t size); // getcwd
 };
 
 // The real calls; tests replace entries and put them back.
@@ -40,3 +48,15 @@ constexpr size_t READ_STEP = size_t{1} << 20;
 bool sync_folder_of(const char* path);
 // Open through the table, retried on EINTR.
 int open_file(const char* path, int flags, mode_t mode = 0);
+// Make reads and writes of `fd` wait again, after an open with O_NONBLOCK (taken so that a
+// FIFO of the name cannot hold the open).
+bool clear_nonblock(int fd);
+// A second descriptor of the same open file, closed on exec; -1 when none can be made.
+int duplicate_fd(int fd);
+// The real path of `path` (links and `..` resolved), or empty when it cannot be told.
+std::string resolved_path(const std::string& path);
+// The real path of the open file (`device`, `inode`) named `name` in the current folder: the
+// current folder's path and the name, when that entry is the file itself and not a link;
+// empty otherwise. It spares asking /proc, whose entries for a process are made at the first
+// look.
+std::string path_in_current_folder(const std::string& name, uint64_t device, uint64_t inode);

@@ -49,10 +49,49 @@ int win_fchmod(int fd, mode_t mode) {
 int win_close(int fd) {
     return ::_close(fd);
 }
+int win_stat(const char* path, struct stat* st) {
+    return ::stat(path, st);
+}
+int win_fcntl_int(int fd, int command, int arg) {
+    return ::fcntl(fd, command, arg);
+}
+ssize_t win_readlink(const char* path, char* target, size_t size) {
+    return ::readlink(path, target, size);
+}
+char* win_realpath(const char* path, char* resolved) {
+    return ::realpath(path, resolved);
+}
+// A name in the current folder is not told apart from a link here: the real path is asked of
+// realpath instead.
+int win_lstat(const char*, struct stat*) {
+    errno = ENOSYS;
+    return -1;
+}
+char* win_current_folder(char*, size_t) {
+    errno = ENOSYS;
+    return nullptr;
+}
 
 } // namespace
 
-const StoreCalls REAL_STORE_CALLS = {win_pwrite, win_write,      win_fsync,  win_unlink,
-                                     win_rename, win_open,       win_pread,  win_fstat,
-                                     win_flock,  win_fcntl_lock, win_fchmod, win_close};
+const StoreCalls REAL_STORE_CALLS = {
+    .pwrite = win_pwrite,
+    .write = win_write,
+    .fsync = win_fsync,
+    .unlink = win_unlink,
+    .rename = win_rename,
+    .open = win_open,
+    .pread = win_pread,
+    .fstat = win_fstat,
+    .flock = win_flock,
+    .fcntl_lock = win_fcntl_lock,
+    .fchmod = win_fchmod,
+    .close = win_close,
+    .stat_path = win_stat,
+    .fcntl_int = win_fcntl_int,
+    .readlink = win_readlink,
+    .realpath = win_realpath,
+    .lstat_path = win_lstat,
+    .current_folder = win_current_folder,
+};
 StoreCalls store_calls = REAL_STORE_CALLS;

@@ -24,10 +24,10 @@ constexpr char FULL_REGION[] = "\x1b[r";
 constexpr char BG_DEFAULT[] = "\x1b[49m";
 constexpr char BG_BLACK[] = "\x1b[40m";
 constexpr char REPLACEMENT[] = "\xEF\xBF\xBD"; // U+FFFD
-constexpr char32_t C0_LIMIT = 0x20, DEL = 0x7F, C1_LAST = 0x9F;
-constexpr size_t MOVE_MAX = 16;                // longest cursor move sequence
-constexpr int MIN_SCROLL_GAIN = 2 * COLS;      // cells a scroll must spare to be tried
-constexpr int LINE_FEEDS_MAX = 3;              // more lines down are shorter as CSI n B
+constexpr char32_t C0_LIMIT = 0x20, DEL = 0x7F, C1_LAST = 0x9F, ASCII_LIMIT = 0x80;
+constexpr size_t MOVE_MAX = 16;           // longest cursor move sequence
+constexpr int MIN_SCROLL_GAIN = 2 * COLS; // cells a scroll must spare to be tried
+constexpr int LINE_FEEDS_MAX = 3;         // more lines down are shorter as CSI n B
 
 uint8_t style_of(uint8_t hw) {
     uint8_t st = 0;
@@ -62,6 +62,11 @@ ShownCell render(const Screen& s, int line, int col) {
 bool printable_utf8(const char* text, size_t len) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     for (size_t i = 0; i < len;) {
+        if (p[i] < ASCII_LIMIT) { // most of it: told without decoding
+            if (p[i] < C0_LIMIT || p[i] == DEL) return false;
+            ++i;
+            continue;
+        }
         Utf8Char c = utf8_decode(p + i, len - i);
         if (c.status != Utf8Status::ok || c.cp < C0_LIMIT || (c.cp >= DEL && c.cp <= C1_LAST))
             return false;

@@ -101,29 +101,31 @@ class Presenter {
     void put_text(const char* utf8, size_t len);
     void flush();
 
-    ShownCell shown_[CELLS];
+    // The small state first and the frame's bytes after it, the arrays last: a start touches
+    // as few pages of them as it can (a page touched first costs a fault).
     bool valid_ = false;
-    // The planes and glyphs of the last frame: a line whose planes are as they were shows as
-    // it did, while the glyphs stay the same.
-    uint16_t last_text_[CELLS];
-    uint16_t last_attr_[CELLS];
-    Glyph last_glyphs_[GLYPH_ROWS * GLYPH_COLS];
     bool lines_known_ = false;
     Term term_;
     enum class Visible : uint8_t { unknown, hidden, shown } visible_ = Visible::unknown;
     bool shape_sent_ = false;
     int ambiguous_columns_ = 0; // 0: not known
-    // A frame with shifted lines is built scrolled, then, unless that is plainly shorter, cell
-    // by cell after it from the same start (from the terminal as `unshifted_` had it); the
-    // shorter of the two is kept.
-    ShownCell unshifted_[CELLS];
     size_t limit_ = FRAME_BYTES;
     bool over_limit_ = false;
     // The frame being built.
     ByteSink* out_ = nullptr;
-    char buf_[FRAME_BYTES];
     size_t len_ = 0;
     size_t sent_ = 0;
+    char buf_[FRAME_BYTES];
+    ShownCell shown_[CELLS];
+    // The planes and glyphs of the last frame: a line whose planes are as they were shows as
+    // it did, while the glyphs stay the same.
+    uint16_t last_text_[CELLS];
+    uint16_t last_attr_[CELLS];
+    Glyph last_glyphs_[GLYPH_ROWS * GLYPH_COLS];
+    // A frame with shifted lines is built scrolled, then, unless that is plainly shorter, cell
+    // by cell after it from the same start (from the terminal as `unshifted_` had it); the
+    // shorter of the two is kept.
+    ShownCell unshifted_[CELLS];
 };
 
 } // namespace con

@@ -1,11 +1,14 @@
 #include "terminal/tty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +24,12 @@ constexpr char ENTER_SEQ[] = "\x1b[?1049h\x1b[?7l"
                              "\x1b[?1005l\x1b[?1006l\x1b[?1015l";
 // Attributes and cursor shape reset, autowrap on, main screen back, cursor shown.
 constexpr char LEAVE_SEQ[] = "\x1b[0m\x1b[0 q\x1b[?7h\x1b[?1049l\x1b[?25h";
+
+// Bytes that go out with the next write, in the same system call: the alternate screen's
+// set-up and the width probe travel with the first frame.
+constexpr size_t HELD_BYTES = 128;
+char held[HELD_BYTES];
+volatile sig_atomic_t held_len = 0;
 
 termios saved_modes;
 termios raw_modes;
@@ -47,6 +56,12 @@ void write_all_raw(const char* p, size_t n) {
         p += w;
         n -= static_cast<size_t>(w);
     }
+}
+
+void send_held() {
+    size_t n = static_cast<size_t>(held_len);
+    held_len = 0;
+    write_all_raw(held, n);
 }
 
 void wake() {
@@ -115,13 +130,14 @@ bool tty_enter() {
     raw_modes = raw_from(saved_modes);
     if (tcsetattr(IN, TCSANOW, &raw_modes) != 0) return false;
     active = 1;
-    write_all_raw(ENTER_SEQ, sizeof ENTER_SEQ - 1);
+    tty_hold(ENTER_SEQ, sizeof ENTER_SEQ - 1);
     return true;
 }
 
 void tty_restore() {
     if (!active) return;
     active = 0;
+    send_held(); // what was set up goes out before it is undone
     write_all_raw(LEAVE_SEQ, sizeof LEAVE_SEQ - 1);
     tcsetattr(IN, TCSANOW, &saved_modes);
 }
@@ -207,9 +223,34 @@ long tty_read(char* buf, size_t len) {
     return n < 0 ? 0 : n;
 }
 
+void tty_hold(const char* p, size_t n) {
+    size_t at = static_cast<size_t>(held_len);
+    if (at + n > HELD_BYTES) {
+        tty_write(p, n); // the held bytes and these at once
+        return;
+    }
+    std::memcpy(held + at, p, n);
+    held_len = static_cast<sig_atomic_t>(at + n);
+}
+
+// The held bytes, then these: one system call while the terminal takes them whole.
 bool tty_write(const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(OUT, p, n);
+    iovec pieces[2] = {{held, static_cast<size_t>(held_len)}, {const_cast<char*>(p), n}};
+    held_len = 0;
+    iovec* next = pieces;
+    int count = 2;
+    auto drop_written = [&](size_t written) {
+        for (; count > 0 && (written > 0 || next->iov_len == 0); ++next, --count) {
+            size_t taken = std::min(written, next->iov_len);
+            next->iov_base = static_cast<char*>(next->iov_base) + taken;
+            next->iov_len -= taken;
+            written -= taken;
+            if (next->iov_len > 0) break;
+        }
+    };
+    drop_written(0);
+    while (count > 0) {
+        ssize_t w = ::writev(OUT, next, count);
         if (w < 0 && errno == EINTR) {
             if (end_signal != 0) return false;
             continue;
@@ -220,8 +261,7 @@ bool tty_write(const char* p, size_t n) {
             continue;
         }
         if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
+        drop_written(static_cast<size_t>(w));
     }
     return true;
 }

@@ -46,8 +46,11 @@ TtyWait tty_wait(int timeout_ms);
 // the terminal gone), -1 when nothing was read this time (interrupted).
 long tty_read(char* buf, size_t len);
 
-// Write all of it to standard output; false when the terminal is gone or an ending signal
-// came while the output was blocked.
+// Write all of it to standard output, after the bytes held; false when the terminal is gone or
+// an ending signal came while the output was blocked.
 bool tty_write(const char* bytes, size_t len);
+// Bytes to go out with the next tty_write, in the same system call, or before the terminal is
+// given back: so the alternate screen's set-up goes out with the first frame.
+void tty_hold(const char* bytes, size_t len);
 
 } // namespace con

@@ -277,4 +277,8 @@ bool tty_write(const char* p, size_t n) {
     return true;
 }
 
+void tty_hold(const char* bytes, size_t len) {
+    write_all_raw(bytes, len); // the console gains nothing by waiting
+}
+
 } // namespace con

@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <utility>
 
 #include "app/table_io.h"
 #include "cli_support.h"
@@ -503,7 +504,8 @@ TEST(CliImport, EveryFileIsCheckedBeforeAnyStore) {
     EXPECT_EQ(zvtest::read_file(p.save()), p.image);
 }
 
-// A store that fails says why, as the store prompt does, and leaves the save as it was.
+// A store that fails says why, as the store prompt does, with the step that failed and its
+// error, and leaves the save as it was.
 TEST(CliImport, AFailedStoreIsReported) {
     struct Case {
         const char* what;
@@ -514,10 +516,24 @@ TEST(CliImport, AFailedStoreIsReported) {
     const Case cases[] = {
         {"the backup cannot be renamed into place",
          [](StoreCalls& c) { c.rename = [](const char*, const char*) { return errno = EIO, -1; }; },
-         ": the backup could not be written; nothing was stored"},
-        {"the save cannot be synced",
+         ": the backup could not be written; nothing was stored (backup: Input/output error)"},
+        {"the journal cannot be synced",
          [](StoreCalls& c) { c.fsync = [](int) { return errno = EIO, -1; }; },
-         ": the store failed; the save is as it was", false},
+         ": the store failed; the save is as it was (journal: Input/output error)", false},
+        {"the journal cannot be written",
+         [](StoreCalls& c) {
+             c.write = [](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; };
+         },
+         ": the store failed; the save is as it was (journal: No space left on device)", false},
+        {"the tables cannot be written in place (the put-back can)",
+         [](StoreCalls& c) {
+             c.pwrite = [](int fd, const void* b, size_t n, off_t at) -> ssize_t {
+                 static bool failed_once = false;
+                 if (std::exchange(failed_once, true)) return REAL_STORE_CALLS.pwrite(fd, b, n, at);
+                 return errno = ENOSPC, -1;
+             };
+         },
+         ": the store failed; the save is as it was (write: No space left on device)", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,6 +22,7 @@ using zvtest::Sheet;
 using zvtest::zv;
 
 const char* const TABLES[] = {"cities", "rulers", "generals", "items"};
+constexpr int LOYALTY_COLUMN = 11; // of the generals' CSV, counted from 0
 
 struct Folder {
     zvtest::ScratchDir dir;
@@ -106,6 +107,50 @@ TEST(Cli, CsvIsUtf8WithAByteOrderMarkOrShiftJis) {
     EXPECT_NE(utf8.out.find("\r\n14,青{glyph 41}の剣,"), std::string::npos);
     EXPECT_NE(utf8.out.find("\r\n26,鉄{glyph 86}藜骨朶,"), std::string::npos);
     EXPECT_EQ(sjis.out.rfind("number,item,owner,owner_name\r\n1,\x91\xB7\x8E\x71", 0), 0u);
+}
+
+// The program's own Shift-JIS, both ways, is that of the iconv tool: the program may carry its
+// own CP932 in place of the C library's.
+TEST(Cli, TheProgramsShiftJisIsTheIconvTools) {
+    Folder f;
+    auto program = [&](const std::string& args) {
+        std::string line = std::string(ZV_BINARY) + " " + args + " </dev/null >/dev/null 2>&1";
+        return std::system(line.c_str());
+    };
+    const std::string utf8 = f.dir.file("utf8.csv"), sjis = f.dir.file("sjis.csv"),
+                      made = f.dir.file("made.csv");
+    auto iconv_tool = [&](const std::string& from) {
+        // The UTF-8 export without its byte-order mark.
+        std::string line = "tail -c +4 '" + from + "' | iconv -f UTF-8 -t CP932 >'" + made + "'";
+        return std::system(line.c_str());
+    };
+    for (int slot : {demo::SLOT_TYPICAL, demo::SLOT_ALL})
+        for (const char* t : TABLES) {
+            SCOPED_TRACE(std::string(t) + " of slot " + std::to_string(slot));
+            std::string table =
+                " " + f.dir.path() + " --slot " + std::to_string(slot) + " --table " + t + " -o ";
+            ASSERT_EQ(program("export" + table + utf8), 0);
+            ASSERT_EQ(program("export" + table + sjis + " --encoding shift_jis"), 0);
+            ASSERT_EQ(iconv_tool(utf8), 0);
+            EXPECT_EQ(text_of(sjis), text_of(made));
+        }
+    // The iconv tool's Shift-JIS read by the program: the names must be read as they are for
+    // the changed loyalty of the first general to be stored.
+    ASSERT_EQ(program("export " + f.dir.path() + " --slot 0 --table generals -o " + utf8), 0);
+    std::string text = text_of(utf8);
+    size_t row = text.find("\r\n1,") + 2, row_end = text.find("\r\n", row);
+    std::string line = text.substr(row, row_end - row);
+    size_t loyalty = row;
+    for (int column = 0; column < LOYALTY_COLUMN; ++column)
+        loyalty = text.find(',', loyalty) + 1;
+    text.replace(loyalty, text.find(',', loyalty) - loyalty, "1");
+    std::string changed = text.substr(row, text.find("\r\n", row) - row);
+    ASSERT_NE(changed, line);
+    zvtest::write_file(utf8, std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(iconv_tool(utf8), 0);
+    ASSERT_EQ(program("import " + f.dir.path() + " --slot 0 --encoding shift_jis " + made), 0);
+    CliResult after = f.run({"export", "--slot", "0", "--table", "generals"});
+    EXPECT_NE(after.out.find("\r\n" + changed + "\r\n"), std::string::npos) << changed;
 }
 
 // Values the screens never give stay as they are, and move only as the screens would move

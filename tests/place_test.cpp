@@ -503,6 +503,7 @@ TEST_F(StoreIntoImage, ASaveRenamedOrReplacedInsideTheImageIsNotStoredInto) {
         const Bytes changed = zvtest::read_file(image);
         EXPECT_FALSE(write_save(SLOT));
         EXPECT_EQ(store_failure, StoreFailure::not_stored);
+        EXPECT_NE(save_medium().store_status.line, "") << "the line says why";
         EXPECT_EQ(zvtest::read_file(image), changed);
         close_save();
         free_tables();
@@ -552,6 +553,8 @@ TEST_F(StoreIntoImage, AnImageReplacedAfterTheSearchIsNotWritten) {
     const Bytes replaced = zvtest::read_file(image);
     open_edited(SLOT);
     EXPECT_FALSE(write_save(SLOT));
+    EXPECT_EQ(save_medium().store_status.line,
+              image + " was replaced or resized since it was opened");
     EXPECT_EQ(zvtest::read_file(image), replaced);
     close_save();
     free_tables();

@@ -46,7 +46,7 @@ class Folder {
     bool open(std::string* error = nullptr, OpenMode mode = OpenMode::edit) {
         set_file_folder(dir_.path().c_str());
         if (image_) return open_save_in_image(holder(), runs_, before_.size(), error, mode);
-        save = dos_fopen(save_file, mode == OpenMode::edit ? "rb+" : "rb");
+        save = open_plain_holder(dos_path(save_file), mode);
         return save != nullptr && (mode != OpenMode::edit || lock_save()) &&
                use_plain_save(error, mode);
     }
@@ -113,6 +113,61 @@ void make_thing(Thing t, const std::string& name, const std::string& victim) {
     if (t == Thing::hard_link) fs::create_hard_link(victim, name);
     if (t == Thing::fifo) {
         ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    }
+}
+
+size_t open_descriptors() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+}
+
+// Each call an editor's open makes, failing in turn: a real path that cannot be told falls back
+// to the name given (or, in the current folder, to /proc), a file system without locks is
+// edited unlocked, and a leftover temporary backup that cannot be removed is removed by the
+// store; any other failure refuses the open. Either way no descriptor is left open, the save
+// is untouched and nothing is left beside it.
+TEST_F(Hostile, EachCallOfAnOpenFailingInTurnLeavesNothingBehind) {
+    // A plain save in a folder named by its path, the same named in the current folder (as
+    // `zvedit` run in the game's folder names it), a save inside an image.
+    enum class Where : uint8_t { plain, current_folder, image };
+    const char* const names[] = {"plain", "current folder", "image"};
+    const fs::path started_in = fs::current_path();
+    auto open = [&](Folder& f, Where where, std::string* error) {
+        if (where != Where::current_folder) return f.open(error);
+        fs::current_path(f.dir().path());
+        set_file_folder(".");
+        save = open_plain_holder(dos_path(save_file), OpenMode::edit);
+        const bool opened = save != nullptr && lock_save() && use_plain_save(error);
+        fs::current_path(started_in);
+        return opened;
+    };
+    for (Where where : {Where::plain, Where::current_folder, Where::image}) {
+        std::string kinds;
+        {
+            Folder f(where == Where::image);
+            zvtest::install_open_seam();
+            ASSERT_TRUE(open(f, where, nullptr));
+            kinds = zvtest::seam().kinds;
+            zvtest::remove_seam();
+            close_save();
+        }
+        EXPECT_NE(kinds.find_first_of("of"), std::string::npos) << kinds;
+        for (size_t k = 1; k <= kinds.size(); ++k) {
+            SCOPED_TRACE(std::string(names[static_cast<int>(where)]) + ", call " +
+                         std::to_string(k) + " of " + kinds);
+            Folder f(where == Where::image);
+            const size_t descriptors = open_descriptors();
+            zvtest::install_open_seam(zvtest::strike_at(static_cast<int>(k)));
+            std::string error;
+            const bool opened = open(f, where, &error);
+            zvtest::remove_seam();
+            const bool falls_back = std::string("lRigku").find(kinds[k - 1]) != std::string::npos;
+            EXPECT_EQ(opened, falls_back) << error;
+            close_save();
+            EXPECT_EQ(open_descriptors(), descriptors);
+            EXPECT_EQ(f.now(), f.before());
+            for (const std::string& beside : {f.journal(), f.backup(), f.fresh_backup()})
+                EXPECT_FALSE(fs::exists(beside)) << beside;
+        }
     }
 }
 

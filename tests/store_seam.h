@@ -100,6 +100,53 @@ inline int seam_rename(const char* from, const char* to) {
     return seam_after(REAL_STORE_CALLS.rename(from, to));
 }
 
+// The calls an open makes besides: o open, f fstat, t stat by name, c fcntl on flags or a
+// descriptor, l readlink, R realpath, i lstat, g getcwd, k flock, L byte-range lock, d read.
+inline int seam_open(const char* path, int flags, mode_t mode) {
+    if (seam_fails('o')) return -1;
+    return REAL_STORE_CALLS.open(path, flags, mode);
+}
+inline int seam_fstat(int fd, struct stat* st) {
+    if (seam_fails('f')) return -1;
+    return REAL_STORE_CALLS.fstat(fd, st);
+}
+inline int seam_stat_path(const char* path, struct stat* st) {
+    if (seam_fails('t')) return -1;
+    return REAL_STORE_CALLS.stat_path(path, st);
+}
+inline int seam_fcntl_int(int fd, int command, int arg) {
+    if (seam_fails('c')) return -1;
+    return REAL_STORE_CALLS.fcntl_int(fd, command, arg);
+}
+inline ssize_t seam_readlink(const char* path, char* target, size_t size) {
+    if (seam_fails('l')) return -1;
+    return REAL_STORE_CALLS.readlink(path, target, size);
+}
+inline char* seam_realpath(const char* path, char* resolved) {
+    if (seam_fails('R')) return nullptr;
+    return REAL_STORE_CALLS.realpath(path, resolved);
+}
+inline int seam_lstat_path(const char* path, struct stat* st) {
+    if (seam_fails('i')) return -1;
+    return REAL_STORE_CALLS.lstat_path(path, st);
+}
+inline char* seam_current_folder(char* buffer, size_t size) {
+    if (seam_fails('g')) return nullptr;
+    return REAL_STORE_CALLS.current_folder(buffer, size);
+}
+inline int seam_flock(int fd, int operation) {
+    if (seam_fails('k')) return -1;
+    return REAL_STORE_CALLS.flock(fd, operation);
+}
+inline int seam_fcntl_lock(int fd, int command, struct flock* lock) {
+    if (seam_fails('L')) return -1;
+    return REAL_STORE_CALLS.fcntl_lock(fd, command, lock);
+}
+inline ssize_t seam_pread(int fd, void* bytes, size_t size, off_t at) {
+    if (seam_fails('d')) return -1;
+    return REAL_STORE_CALLS.pread(fd, bytes, size, at);
+}
+
 // A plan that strikes call `at` so.
 inline SeamPlan strike_at(int at, Strike strike = Strike::error, int error = EIO) {
     SeamPlan p;
@@ -135,6 +182,21 @@ inline void install_seam(SeamPlan plan = {}) {
     store_calls.fsync = seam_fsync;
     store_calls.unlink = seam_unlink;
     store_calls.rename = seam_rename;
+}
+// The calls of an open as well, counted and struck with the store's.
+inline void install_open_seam(SeamPlan plan = {}) {
+    install_seam(plan);
+    store_calls.open = seam_open;
+    store_calls.fstat = seam_fstat;
+    store_calls.stat_path = seam_stat_path;
+    store_calls.fcntl_int = seam_fcntl_int;
+    store_calls.readlink = seam_readlink;
+    store_calls.realpath = seam_realpath;
+    store_calls.lstat_path = seam_lstat_path;
+    store_calls.current_folder = seam_current_folder;
+    store_calls.flock = seam_flock;
+    store_calls.fcntl_lock = seam_fcntl_lock;
+    store_calls.pread = seam_pread;
 }
 inline void remove_seam() {
     store_calls = REAL_STORE_CALLS;

@@ -1,7 +1,9 @@
 // iconv for the page's command line: CP932 to UTF-8 and back through the tables of the host's
 // iconv (web/cp932.h), with iconv's errors: EILSEQ where a character cannot be converted,
 // EINVAL where the input ends within one, E2BIG where the output is full. The browser's C
-// library has no CP932; these stand in for its iconv in the program beside the editor.
+// library has no CP932; these stand in for its iconv in the program beside the editor, and for
+// the C library's in zvedit linked whole on Linux, whose own would load its conversions at run
+// time from the shared C library installed.
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
