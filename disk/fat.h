@@ -98,6 +98,8 @@ class FatVolume {
     ChainWalk walk_chain(uint32_t first, uint64_t need, size_t copy = 0) const;
     // The FAT entry of a cluster in a copy; false when its bytes cannot be read.
     bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
+    // The first FAT's entries of every cluster, read; nullptr when they cannot be read.
+    const uint16_t* links() const { return first_fat() ? links_.data() : nullptr; }
     // A FAT entry that links to a cluster of the volume (not a mark, not out of range).
     bool links_on(uint32_t value) const { return value >= FIRST_CLUSTER && value < links_below_; }
     // How many clusters' entries in the first FAT link to `cluster`, counted up to two; made in

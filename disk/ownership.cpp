@@ -113,7 +113,7 @@ void OwnerMap::claim(const Entry& e, uint32_t owner) {
             return;
         }
         first_[c] = owner;
-        if (!fat_->link(c, &c)) return;
+        c = links_[c];
     }
 }
 
@@ -144,6 +144,8 @@ std::string OwnerMap::shown(uint32_t owner) const {
 void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
     std::vector<uint32_t>& ids = level_owners_[step.depth];
     ids.assign(entries.size(), NONE);
+    if (step.owned && built_ && links_ == nullptr)
+        fail("the FAT cannot be read, so whose each cluster is cannot be told");
     if (step.owned && built_) {
         folders_.push_back(Walked{static_cast<uint32_t>(owners_.size() + 1), step.named_by});
         for (size_t i = 0; i < entries.size(); ++i) {
@@ -185,6 +187,7 @@ void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
 void OwnerMap::start(const FatVolume& fat) {
     const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
     fat_ = &fat;
+    links_ = fat.links();
     built_ = true;
     error_.clear();
     owners_.clear();

@@ -68,6 +68,7 @@ class OwnerMap {
     uint32_t place_of(uint64_t entry_at) const;
 
     const FatVolume* fat_ = nullptr;
+    const uint16_t* links_ = nullptr; // the first FAT's, for the claims
     bool built_ = false;
     std::string error_;
     // For each owner, its entry's place: the entries from the volume's first byte before it. A
