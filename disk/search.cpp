@@ -46,6 +46,18 @@ struct Walk final : FolderVisitor {
     std::string owners_error; // why it cannot be built
 };
 
+// The two 11-byte names are the same: compared as their first eight bytes and their last four.
+bool same_name(const uint8_t* a, const uint8_t* b) {
+    constexpr size_t HEAD = 8, TAIL = 4;
+    uint64_t head_a = 0, head_b = 0;
+    uint32_t tail_a = 0, tail_b = 0;
+    std::memcpy(&head_a, a, HEAD);
+    std::memcpy(&head_b, b, HEAD);
+    std::memcpy(&tail_a, a + DOS_NAME - TAIL, TAIL);
+    std::memcpy(&tail_b, b + DOS_NAME - TAIL, TAIL);
+    return head_a == head_b && tail_a == tail_b;
+}
+
 std::string in_volume(const std::string& volume, const std::string& what) {
     return volume.empty() ? what : volume + ": " + what;
 }
@@ -63,9 +75,7 @@ void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool
     for (const Entry& e : entries) {
         if (e.folder()) continue;
         for (size_t k = 0; k < wanted.size(); ++k) {
-            if (taken[k] || e.name[0] != wanted[k][0] ||
-                std::memcmp(e.name, wanted[k].data(), DOS_NAME) != 0)
-                continue;
+            if (taken[k] || !same_name(e.name, wanted[k].data())) continue;
             taken[k] = true;
             matched.push_back({&e, k});
         }
