@@ -108,6 +108,7 @@ bool fail(std::string* error, const std::string& text) {
 // folder of entries into one long chain costs no more than the chain).
 void OwnerMap::claim(const Entry& e, uint32_t owner) {
     for (uint32_t c = e.first_cluster; fat_->links_on(c);) {
+        if (c >= first_.size()) first_.resize(size_t{c} + 1); // within the reserve: never moved
         if (first_[c] != 0) {
             if (first_[c] != owner) more_.push_back({c, owner});
             return;
@@ -193,7 +194,9 @@ void OwnerMap::start(const FatVolume& fat) {
     owners_.clear();
     folders_.clear();
     more_.clear();
-    first_.assign(clusters, 0);
+    // Reserved whole, made as far as the clusters claimed: a volume's free end costs nothing.
+    first_.clear();
+    first_.reserve(clusters);
     walked_.assign(clusters, false);
     owners_.reserve(clusters);     // as many as there are clusters, taken only as they are used
     levels_.resize(MAX_DEPTH + 2); // never moved during a walk: a level's entries stay put
@@ -230,7 +233,7 @@ uint64_t OwnerMap::entry_at(uint32_t owner) const {
 
 bool OwnerMap::other_owner(uint64_t file_at, const std::vector<uint32_t>& chain, std::string* owner,
                            uint32_t* cluster) const {
-    std::vector<bool> in(first_.size());
+    std::vector<bool> in(size_t{fat_->layout().last_cluster()} + 1);
     for (uint32_t c : chain)
         if (c < in.size()) in[c] = true;
     auto other = [&](uint32_t c, uint32_t id) {

@@ -76,7 +76,7 @@ class OwnerMap {
     std::vector<uint32_t> owners_;
     uint64_t entry_at(uint32_t owner) const;
     std::vector<Walked> folders_; // in the order walked, so by first_owner
-    std::vector<uint32_t> first_; // for each cluster: the first owner met, 0 for none
+    std::vector<uint32_t> first_; // for each cluster up to the last claimed: its first owner, or 0
     std::vector<std::pair<uint32_t, uint32_t>> more_; // (cluster, owner) of later claims
     std::vector<bool> walked_;                        // folders entered, by first cluster
     // For each depth, the entries of the folder walked there and their owners (0: none).
