@@ -184,6 +184,7 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     layout_ = Layout{};
     links_.clear();
     inbound_.clear();
+    inbound_made_ = false;
     seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
@@ -295,12 +296,18 @@ bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
 
 bool FatVolume::links_into(uint32_t cluster, uint32_t* count) const {
     if (cluster > layout_.last_cluster() || !first_fat()) return false;
-    if (inbound_.empty()) {
-        inbound_.assign(links_.size(), 0);
-        for (uint32_t c = FIRST_CLUSTER; c < links_.size(); ++c)
-            if (links_on(links_[c]) && inbound_[links_[c]] < 2) ++inbound_[links_[c]];
+    if (!inbound_made_) {
+        // Made as far as the clusters linked to: a volume's free end costs nothing.
+        inbound_.reserve(links_.size());
+        for (uint32_t c = FIRST_CLUSTER; c < links_.size(); ++c) {
+            const uint32_t to = links_[c];
+            if (!links_on(to)) continue;
+            if (to >= inbound_.size()) inbound_.resize(size_t{to} + 1);
+            if (inbound_[to] < 2) ++inbound_[to];
+        }
+        inbound_made_ = true;
     }
-    *count = inbound_[cluster];
+    *count = cluster < inbound_.size() ? inbound_[cluster] : 0;
     return true;
 }
 

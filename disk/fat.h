@@ -138,9 +138,10 @@ class FatVolume {
     mutable std::vector<FatCopy> fats_;
     uint32_t links_below_ = 0; // the first value no link may have: past the last cluster or a mark
     mutable std::vector<uint16_t> links_;  // the first FAT's entry of each cluster, once read
-    mutable std::vector<uint8_t> inbound_; // for links_into, once made
-    mutable std::vector<uint8_t> piece_;   // the bytes of a piece of a folder being read
-    mutable std::vector<bool> seen_;       // for walk_chain, all false between
+    mutable std::vector<uint8_t> inbound_; // for links_into, up to the last cluster linked to
+    mutable bool inbound_made_ = false;
+    mutable std::vector<uint8_t> piece_; // the bytes of a piece of a folder being read
+    mutable std::vector<bool> seen_;     // for walk_chain, all false between
 };
 
 } // namespace disk
