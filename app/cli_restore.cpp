@@ -74,7 +74,7 @@ std::string dry_run_lines(const std::vector<uint8_t>& saved, const std::vector<u
 bool read_save(std::vector<uint8_t>* out, Failure* f, const Place& place) {
     const SaveMedium& m = save_medium();
     out->resize(static_cast<size_t>(m.size));
-    if (medium_read(m, 0, out->data(), out->size())) return true;
+    if (note_image_read() && medium_read(m, 0, out->data(), out->size())) return true;
     *f = {CLI_SAVE_UNUSABLE, save_name(place) + " cannot be read whole; nothing was restored"};
     return false;
 }

@@ -1,6 +1,7 @@
 #include "disk/fat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -18,8 +19,7 @@ constexpr uint32_t FAT12_CLUSTERS = 4085, FAT16_CLUSTERS = 65525; // first count
 constexpr size_t ENTRY = ENTRY_BYTES;
 constexpr size_t ENTRY_ATTR = 0x0B, ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C;
 constexpr uint8_t END_OF_DIR = 0x00, DELETED = 0xE5, STANDS_FOR_E5 = 0x05, DOT = 0x2E;
-constexpr uint8_t ATTR_LABEL = 0x08, ATTR_FOLDER = 0x10, ATTR_LONG_NAME = 0x0F,
-                  ATTR_LONG_MASK = 0x3F;
+constexpr uint8_t ATTR_LABEL = 0x08, ATTR_LONG_NAME = 0x0F, ATTR_LONG_MASK = 0x3F;
 constexpr size_t NAME_PART = 8, EXT_PART = 3;
 
 // Markers in a FAT entry, for FAT12; FAT16's have the top four bits set as well.
@@ -143,10 +143,6 @@ bool Layout::operator==(const Layout& o) const {
            fat_stride == o.fat_stride;
 }
 
-bool Entry::folder() const {
-    return (attributes & ATTR_FOLDER) != 0;
-}
-
 bool dos_name(const std::string& name, uint8_t out[DOS_NAME]) {
     std::memset(out, ' ', DOS_NAME);
     size_t dot = name.rfind('.'); // no second byte of a Shift-JIS character is a dot
@@ -186,7 +182,9 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     source_ = &source;
     view_ = &disk.view;
     layout_ = Layout{};
-    folders_.clear();
+    links_.clear();
+    inbound_.clear();
+    inbound_made_ = false;
     seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
@@ -223,8 +221,13 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
         return false;
     }
     const size_t sectors = (layout_.fat_bytes + layout_.sector_size - 1) / layout_.sector_size;
-    fats_.assign(layout_.fat_count,
-                 FatCopy{std::vector<uint8_t>(layout_.fat_bytes), std::vector<bool>(sectors)});
+    fats_.clear();
+    fats_.resize(layout_.fat_count);
+    for (size_t copy = 1; copy < fats_.size(); ++copy) // set as their sectors are read
+        fats_[copy] = FatCopy{std::unique_ptr<uint8_t[]>(new uint8_t[layout_.fat_bytes]),
+                              std::vector<bool>(sectors)};
+    const uint32_t marks_from = layout_.fat16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
+    links_below_ = std::min(layout_.last_cluster() + 1, marks_from);
     return true;
 }
 
@@ -234,36 +237,77 @@ bool FatVolume::fat_sector(size_t copy, size_t index) const {
     if (fat.read[index]) return true;
     const uint64_t from = uint64_t{index} * layout_.sector_size;
     const size_t n =
-        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, fat.bytes.size() - from));
+        static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, layout_.fat_bytes - from));
     const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride + from;
     if (!view_->read(*source_, at, n, &fat.bytes[from])) return false;
     fat.read[index] = true;
     return true;
 }
 
-bool FatVolume::whole_fat(size_t copy) const {
-    FatCopy& fat = fats_[copy];
-    if (fat.whole) return true;
-    const uint64_t at = start_ + layout_.fat_at + copy * layout_.fat_stride;
-    if (!view_->read(*source_, at, fat.bytes.size(), fat.bytes.data())) return false;
-    fat.read.assign(fat.read.size(), true);
-    fat.whole = true;
+namespace {
+
+// Entry n of a FAT's `size` bytes.
+uint32_t fat_entry(const uint8_t* bytes, size_t size, uint32_t n, bool fat16) {
+    const size_t at = fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
+    const uint8_t* p = bytes + at;
+    // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
+    const uint16_t word = at + 1 < size ? le16(p) : p[0];
+    return fat16 ? word : (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+}
+
+} // namespace
+
+bool FatVolume::first_fat() const {
+    if (!links_.empty()) return true;
+    const size_t entries = size_t{layout_.last_cluster()} + 1;
+    const uint64_t at = start_ + layout_.fat_at;
+    std::vector<uint16_t> links(entries);
+    if (layout_.fat16 && std::endian::native == std::endian::little) {
+        // FAT16's bytes are the entries themselves.
+        if (!view_->read(*source_, at, entries * 2, reinterpret_cast<uint8_t*>(links.data())))
+            return false;
+    } else {
+        std::vector<uint8_t> bytes(layout_.fat_bytes);
+        if (!view_->read(*source_, at, bytes.size(), bytes.data())) return false;
+        for (uint32_t n = 0; n < entries; ++n)
+            links[n] =
+                static_cast<uint16_t>(fat_entry(bytes.data(), bytes.size(), n, layout_.fat16));
+    }
+    links_ = std::move(links);
     return true;
 }
 
 bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
     if (copy >= fats_.size() || n > layout_.last_cluster()) return false;
-    const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
     // The first FAT is read whole in one go (every chain of the volume is walked); the others
     // a sector at a time, along the chains checked against it.
-    if (copy == 0 && !fats_[0].whole && !whole_fat(0)) return false;
-    if (!fats_[copy].whole && (!fat_sector(copy, at / layout_.sector_size) ||
-                               !fat_sector(copy, (at + 1) / layout_.sector_size)))
+    if (copy == 0) {
+        if (!first_fat()) return false;
+        *value = links_[n];
+        return true;
+    }
+    const size_t at = layout_.fat16 ? size_t{n} * 2 : size_t{n} + n / 2;
+    if (!fat_sector(copy, at / layout_.sector_size) ||
+        !fat_sector(copy, (at + 1) / layout_.sector_size))
         return false;
-    const uint8_t* p = &fats_[copy].bytes[at];
-    // The last FAT12 entry of an odd count may end the table: its second byte is then absent.
-    const uint16_t word = at + 1 < fats_[copy].bytes.size() ? le16(p) : p[0];
-    *value = layout_.fat16 ? word : (n & 1) != 0 ? word >> 4 : word & 0x0FFF;
+    *value = fat_entry(fats_[copy].bytes.get(), layout_.fat_bytes, n, layout_.fat16);
+    return true;
+}
+
+bool FatVolume::links_into(uint32_t cluster, uint32_t* count) const {
+    if (cluster > layout_.last_cluster() || !first_fat()) return false;
+    if (!inbound_made_) {
+        // Made as far as the clusters linked to: a volume's free end costs nothing.
+        inbound_.reserve(links_.size());
+        for (uint32_t c = FIRST_CLUSTER; c < links_.size(); ++c) {
+            const uint32_t to = links_[c];
+            if (!links_on(to)) continue;
+            if (to >= inbound_.size()) inbound_.resize(size_t{to} + 1);
+            if (inbound_[to] < 2) ++inbound_[to];
+        }
+        inbound_made_ = true;
+    }
+    *count = cluster < inbound_.size() ? inbound_[cluster] : 0;
     return true;
 }
 
@@ -311,11 +355,6 @@ void FatVolume::follow(ChainWalk& w, uint64_t need, size_t copy) const {
         if (w.end != ChainEnd::END_MARK) return;
         at = next;
     }
-}
-
-bool FatVolume::links_on(uint32_t v) const {
-    const uint32_t reserved_from = layout_.fat16 ? (FAT12_RESERVED | FAT16_HIGH) : FAT12_RESERVED;
-    return v >= FIRST_CLUSTER && v <= layout_.last_cluster() && v < reserved_from;
 }
 
 std::string FatVolume::why_ended(const Entry& of, const ChainWalk& w) const {
@@ -392,37 +431,69 @@ bool FatVolume::file_runs(const Entry& file, ByteRuns* out, std::string* error) 
 
 namespace {
 
+// The first piece of a folder read at once: 64 entries, more than most folders hold (or a
+// sector, when that is larger). Later pieces are twice the one before, so that a large folder
+// takes few reads.
+constexpr uint64_t FIRST_PIECE = 2048;
+
+// The file or folder a 32-byte directory entry at disk byte `at` names; false for an entry
+// that names none (free, deleted, a label, a long name's part, "." and "..").
+bool parse_entry(const uint8_t* e, uint64_t at, Entry* out) {
+    const uint8_t attr = e[ENTRY_ATTR];
+    if (e[0] == END_OF_DIR || e[0] == DELETED || e[0] == DOT ||
+        (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME || (attr & ATTR_LABEL) != 0)
+        return false;
+    std::memcpy(out->name, e, DOS_NAME);
+    if (out->name[0] == STANDS_FOR_E5) out->name[0] = DELETED;
+    out->attributes = attr;
+    out->first_cluster = le16(e + ENTRY_FIRST);
+    out->size = le32(e + ENTRY_SIZE);
+    out->at = at;
+    return true;
+}
+
 // Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
 // end-of-directory mark is met.
-bool add_entries(const std::vector<uint8_t>& bytes, uint64_t disk_at, std::vector<Entry>* out) {
-    for (size_t at = 0; at + ENTRY <= bytes.size(); at += ENTRY) {
-        const uint8_t* e = &bytes[at];
-        if (e[0] == END_OF_DIR) return false;
-        const uint8_t attr = e[ENTRY_ATTR];
-        if (e[0] == DELETED || e[0] == DOT || (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME ||
-            (attr & ATTR_LABEL) != 0)
-            continue;
-        Entry entry;
-        std::memcpy(entry.name, e, DOS_NAME);
-        if (entry.name[0] == STANDS_FOR_E5) entry.name[0] = DELETED;
-        entry.attributes = attr;
-        entry.first_cluster = le16(e + ENTRY_FIRST);
-        entry.size = le32(e + ENTRY_SIZE);
-        entry.at = disk_at + at;
-        out->push_back(entry);
+bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, std::vector<Entry>* out) {
+    for (size_t at = 0; at + ENTRY <= length; at += ENTRY) {
+        if (bytes[at] == END_OF_DIR) return false;
+        out->emplace_back(); // made in place: a copy of a made entry stalls on its bytes
+        if (!parse_entry(bytes + at, disk_at + at, &out->back())) out->pop_back();
     }
     return true;
 }
 
 } // namespace
 
+bool FatVolume::entry_at(uint64_t at, Entry* out) const {
+    uint8_t raw[ENTRY];
+    return view_->read(*source_, at, sizeof raw, raw) && parse_entry(raw, at, out);
+}
+
+bool FatVolume::read_piece(uint64_t at, uint64_t length, std::vector<Entry>* out,
+                           bool* ended) const {
+    piece_.resize(static_cast<size_t>(length));
+    if (view_->read(*source_, at, piece_.size(), piece_.data())) {
+        *ended = !add_entries(piece_.data(), piece_.size(), at, out);
+        return true;
+    }
+    // Part of the piece is not held: what lies before the end mark may still be.
+    for (uint64_t done = 0; done < length && !*ended; done += layout_.sector_size) {
+        const size_t n =
+            static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done));
+        if (!view_->read(*source_, at + done, n, piece_.data())) return false;
+        *ended = !add_entries(piece_.data(), n, at + done, out);
+    }
+    return true;
+}
+
 bool FatVolume::read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out,
                              bool* ended) const {
-    std::vector<uint8_t> sector(layout_.sector_size);
-    for (uint64_t done = 0; done < length && !*ended; done += sector.size()) {
-        sector.resize(static_cast<size_t>(std::min<uint64_t>(layout_.sector_size, length - done)));
-        if (!view_->read(*source_, at + done, sector.size(), sector.data())) return false;
-        *ended = !add_entries(sector, at + done, out);
+    uint64_t piece = std::max<uint64_t>(FIRST_PIECE, layout_.sector_size);
+    for (uint64_t done = 0; done < length && !*ended; piece *= 2) {
+        const uint64_t n = std::min(piece, length - done);
+        if (!read_piece(at + done, n, out, ended)) return false;
+        done += n;
     }
     return true;
 }
@@ -439,19 +510,11 @@ bool FatVolume::root(std::vector<Entry>* out, std::string* error) const {
 }
 
 bool FatVolume::folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
-    // The search and the owner map walk the same folders: each is read once.
-    auto cached = folders_.find(dir.first_cluster);
-    if (cached != folders_.end()) {
-        *out = cached->second;
-        return true;
-    }
-    if (!read_folder(dir, out, error)) return false;
-    folders_.emplace(dir.first_cluster, *out);
-    return true;
+    out->clear();
+    return read_folder(dir, out, error);
 }
 
 bool FatVolume::read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const {
-    out->clear();
     std::vector<uint32_t> clusters;
     if (!chain(dir, 0, &clusters, error)) return false;
     bool ended = false;

@@ -2,7 +2,7 @@
 // file's bytes, with every link of a chain checked.
 #pragma once
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +13,7 @@
 namespace disk {
 
 constexpr size_t DOS_NAME = 11; // 8 + 3 bytes, space-padded
+constexpr uint8_t ATTR_FOLDER = 0x10;
 
 // Where the parts of a file system lie, in bytes from its first byte.
 struct Layout {
@@ -42,7 +43,7 @@ struct Entry {
     uint16_t first_cluster = 0;
     uint32_t size = 0;
     uint64_t at = 0; // disk byte of its 32-byte folder entry
-    bool folder() const;
+    bool folder() const { return (attributes & ATTR_FOLDER) != 0; }
 };
 
 constexpr size_t ENTRY_BYTES = 32;
@@ -85,28 +86,41 @@ class FatVolume {
     uint64_t start() const { return start_; }
     const Source* source() const { return source_; }
 
+    // The entries of the root and of a folder, read a page at a time up to the end mark.
     bool root(std::vector<Entry>* out, std::string* error) const;
     bool folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
+    // The file or folder whose 32-byte entry is at disk byte `at`, read again; false when it
+    // cannot be read or names none.
+    bool entry_at(uint64_t at, Entry* out) const;
     // The image runs of the file's bytes, in order, trimmed to its size.
     bool file_runs(const Entry& file, ByteRuns* out, std::string* error) const;
     // The chain from `first` in FAT copy `copy`: up to `need` clusters (0: to its end).
     ChainWalk walk_chain(uint32_t first, uint64_t need, size_t copy = 0) const;
     // The FAT entry of a cluster in a copy; false when its bytes cannot be read.
     bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
+    // The first FAT's entries of every cluster, read; nullptr when they cannot be read.
+    const uint16_t* links() const { return first_fat() ? links_.data() : nullptr; }
     // A FAT entry that links to a cluster of the volume (not a mark, not out of range).
-    bool links_on(uint32_t value) const;
+    bool links_on(uint32_t value) const { return value >= FIRST_CLUSTER && value < links_below_; }
+    // How many clusters' entries in the first FAT link to `cluster`, counted up to two; made in
+    // one pass over the FAT at the first call. false when the FAT cannot be read.
+    bool links_into(uint32_t cluster, uint32_t* count) const;
     // The chain's end as one line: "ends early at cluster 5, which links to a free cluster".
     std::string why_ended(const Entry& of, const ChainWalk& walk) const;
 
   private:
     bool fat_sector(size_t copy, size_t index) const;
-    bool whole_fat(size_t copy) const;
+    // The first FAT read whole and decoded into links_.
+    bool first_fat() const;
     bool read_folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
     // Walks on from w.next, the chain's first cluster, marking the clusters met in seen_.
     void follow(ChainWalk& w, uint64_t need, size_t copy) const;
-    // Reads directory entries of disk bytes [at, at + length) a sector at a time; false when
-    // one cannot be read. *ended once the end-of-directory mark is met.
+    // Adds the directory entries of disk bytes [at, at + length) to *out, read in pieces that
+    // grow from a page up to the end-of-directory mark (*ended once it is met); false when a
+    // sector before the mark cannot be read.
     bool read_entries(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
+    // One piece, read whole, or a sector at a time when it cannot be.
+    bool read_piece(uint64_t at, uint64_t length, std::vector<Entry>* out, bool* ended) const;
     // The chain from `first`: `need` clusters, or up to its end when need is 0.
     bool chain(const Entry& of, uint64_t need, std::vector<uint32_t>* out,
                std::string* error) const;
@@ -117,13 +131,17 @@ class FatVolume {
     uint64_t start_ = 0;
     Layout layout_;
     struct FatCopy {
-        std::vector<uint8_t> bytes;
-        std::vector<bool> read; // for each sector of bytes
-        bool whole = false;     // every byte read
+        std::unique_ptr<uint8_t[]> bytes; // fat_bytes of them, each sector set once read
+        std::vector<bool> read;           // for each sector of bytes
     };
+    // The copies after the first, read a sector at a time along the chains checked.
     mutable std::vector<FatCopy> fats_;
-    mutable std::map<uint32_t, std::vector<Entry>> folders_; // read, by first cluster
-    mutable std::vector<bool> seen_;                         // for walk_chain, all false between
+    uint32_t links_below_ = 0; // the first value no link may have: past the last cluster or a mark
+    mutable std::vector<uint16_t> links_;  // the first FAT's entry of each cluster, once read
+    mutable std::vector<uint8_t> inbound_; // for links_into, up to the last cluster linked to
+    mutable bool inbound_made_ = false;
+    mutable std::vector<uint8_t> piece_; // the bytes of a piece of a folder being read
+    mutable std::vector<bool> seen_;     // for walk_chain, all false between
 };
 
 } // namespace disk

@@ -12,8 +12,7 @@ namespace {
 
 constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
 constexpr size_t ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C, ENTRY_ATTR = 0x0B;
-constexpr uint8_t ATTR_FOLDER = 0x10;
-constexpr uint32_t ROOT = 0; // the root's index among the folders walked
+constexpr uint32_t NONE = 0; // no owner: the root names no folder
 
 std::string n(uint64_t v) {
     return std::to_string(v);
@@ -59,9 +58,10 @@ bool copies_agree(const FatVolume& fat, const Entry& file, const std::vector<uin
     return true;
 }
 
-// No cluster outside the chain links into it: a stray chain would take its clusters along.
-bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
-                      std::string* error) {
+// The lowest cluster outside the chain that links into it, named in the line: a stray chain
+// would take the chain's clusters along.
+bool name_stray(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
+                std::string* error) {
     const uint32_t last = fat.layout().last_cluster();
     std::vector<bool> in(size_t{last} + 1);
     for (uint32_t c : chain)
@@ -82,6 +82,20 @@ bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector
     return true;
 }
 
+// No cluster outside the chain links into it. The chain is whole (no loop, ending at the end
+// mark), so its first cluster is linked to from nowhere in it and each other one only from the
+// cluster before: any more links into it come from outside.
+bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
+                      std::string* error) {
+    for (size_t i = 0; i < chain.size(); ++i) {
+        uint32_t links = 0;
+        const uint32_t own = i == 0 ? 0 : 1;
+        if (!fat.links_into(chain[i], &links) || links > own)
+            return name_stray(fat, file, chain, error);
+    }
+    return true;
+}
+
 bool fail(std::string* error, const std::string& text) {
     *error = text;
     return false;
@@ -92,88 +106,138 @@ bool fail(std::string* error, const std::string& text) {
 // Claims the chain's clusters for the entry, up to the first cluster already claimed: from
 // there on the chain is the one that claimed it, whose owner then shares with this one (so a
 // folder of entries into one long chain costs no more than the chain).
-void OwnerMap::claim(const FatVolume& fat, const Entry& e, uint32_t in) {
-    if (e.first_cluster == 0) return;
-    Owner o{e.at, in, e.first_cluster, {}, e.folder()};
-    std::memcpy(o.name, e.name, DOS_NAME);
-    owners_.push_back(o);
-    const uint32_t id = static_cast<uint32_t>(owners_.size());
-    for (uint32_t c = e.first_cluster; fat.links_on(c);) {
+void OwnerMap::claim(const Entry& e, uint32_t owner) {
+    for (uint32_t c = e.first_cluster; fat_->links_on(c);) {
+        if (c >= first_.size()) first_.resize(size_t{c} + 1); // within the reserve: never moved
         if (first_[c] != 0) {
-            if (first_[c] != id) more_.push_back({c, id});
+            if (first_[c] != owner) more_.push_back({c, owner});
             return;
         }
-        first_[c] = id;
-        if (!fat.link(c, &c)) return;
+        first_[c] = owner;
+        c = links_[c];
     }
 }
 
-std::string OwnerMap::path(uint32_t folder) const {
-    return folder == ROOT ? "/" : path(owners_[folders_[folder]]);
+void OwnerMap::fail(const std::string& line) {
+    if (!built_) return;
+    built_ = false;
+    error_ = line;
 }
 
-std::string OwnerMap::path(const Owner& o) const {
-    const std::string parent = path(o.in);
-    return (parent == "/" ? "" : parent) + "/" + shown_name(o.name);
+// The owner's path: its folder is the last one walked whose first owner is not after it.
+std::string OwnerMap::path(uint32_t owner) const {
+    auto in = std::upper_bound(folders_.begin(), folders_.end(), owner,
+                               [](uint32_t o, const Walked& w) { return o < w.first_owner; });
+    const uint32_t parent = in == folders_.begin() ? NONE : std::prev(in)->named_by;
+    Entry e;
+    const std::string name = fat_->entry_at(entry_at(owner), &e)
+                                 ? shown_name(e.name)
+                                 : "(the entry at disk byte " + n(entry_at(owner)) + ")";
+    return (parent == NONE ? "" : path(parent)) + "/" + name;
 }
 
-bool OwnerMap::walk(const FatVolume& fat, uint32_t in, const std::vector<Entry>& entries,
-                    size_t depth, std::string* error) {
-    const size_t first_owner = owners_.size();
-    for (const Entry& e : entries)
-        claim(fat, e, in);
-    const size_t last_owner = owners_.size(); // the walks below add the inner folders' owners
-    for (size_t k = first_owner; k < last_owner; ++k) {
-        const Owner o = owners_[k];
-        const uint32_t first = o.first_cluster;
-        if (!o.folder || first >= walked_.size() || walked_[first]) continue;
-        walked_[first] = true;
-        const std::string where = path(o);
-        if (depth == MAX_DEPTH)
-            return fail(error, "folders nest deeper than " + n(MAX_DEPTH) + " levels at " + where +
-                                   ", so whose each cluster is cannot be told");
-        Entry dir;
-        std::memcpy(dir.name, o.name, DOS_NAME);
-        dir.attributes = ATTR_FOLDER;
-        dir.first_cluster = static_cast<uint16_t>(first);
-        std::vector<Entry> inner;
-        std::string why;
-        if (!fat.folder(dir, &inner, &why))
-            return fail(error, where + ": " + why + ", so whose each cluster is cannot be told");
-        folders_.push_back(static_cast<uint32_t>(k));
-        if (!walk(fat, static_cast<uint32_t>(folders_.size() - 1), inner, depth + 1, error))
-            return false;
+std::string OwnerMap::shown(uint32_t owner) const {
+    Entry e;
+    const bool folder = fat_->entry_at(entry_at(owner), &e) && e.folder();
+    return (folder ? "the folder " : "") + path(owner);
+}
+
+void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
+    std::vector<uint32_t>& ids = level_owners_[step.depth];
+    ids.assign(entries.size(), NONE);
+    if (step.owned && built_ && links_ == nullptr)
+        fail("the FAT cannot be read, so whose each cluster is cannot be told");
+    if (step.owned && built_) {
+        folders_.push_back(Walked{static_cast<uint32_t>(owners_.size() + 1), step.named_by});
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].first_cluster == 0) continue;
+            owners_.push_back(place_of(entries[i].at));
+            ids[i] = static_cast<uint32_t>(owners_.size());
+            claim(entries[i], ids[i]);
+        }
     }
-    return true;
+    if (step.visitor != nullptr) step.visitor->look_in(*step.path, entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].folder()) enter(entries[i], ids[i], step);
+}
+
+// Enters a folder listed in the folder of `step` for the map, the visitor, or both.
+void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
+    const uint32_t first = dir.first_cluster;
+    bool owned = step.owned && built_ && owner != NONE && first < walked_.size() && !walked_[first];
+    if (owned) walked_[first] = true;
+    const bool visited = step.visitor != nullptr && step.visitor->enters(dir, step.depth);
+    if (owned && step.depth == MAX_DEPTH) {
+        fail("folders nest deeper than " + n(MAX_DEPTH) + " levels at " + path(owner) +
+             ", so whose each cluster is cannot be told");
+        owned = false;
+    }
+    if (!owned && !visited) return;
+    const std::string inner_path =
+        visited ? (*step.path == "/" ? "" : *step.path) + "/" + shown_name(dir.name) : "";
+    std::vector<Entry>& inner = levels_[step.depth + 1];
+    std::string why;
+    if (!fat_->folder(dir, &inner, &why)) {
+        if (owned) fail(path(owner) + ": " + why + ", so whose each cluster is cannot be told");
+        if (visited) step.visitor->unreadable(inner_path, why);
+        return;
+    }
+    walk(inner, Step{step.depth + 1, owned, owner, visited ? step.visitor : nullptr, &inner_path});
+}
+
+void OwnerMap::start(const FatVolume& fat) {
+    const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
+    fat_ = &fat;
+    links_ = fat.links();
+    built_ = true;
+    error_.clear();
+    owners_.clear();
+    folders_.clear();
+    more_.clear();
+    // Reserved whole, made as far as the clusters claimed: a volume's free end costs nothing.
+    first_.clear();
+    first_.reserve(clusters);
+    walked_.assign(clusters, false);
+    owners_.reserve(clusters);     // as many as there are clusters, taken only as they are used
+    levels_.resize(MAX_DEPTH + 2); // never moved during a walk: a level's entries stay put
+    level_owners_.resize(MAX_DEPTH + 2);
 }
 
 bool OwnerMap::build(const FatVolume& fat, std::string* error) {
-    const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
-    owners_.clear();
-    more_.clear();
-    folders_.assign(1, 0); // the root
-    first_.assign(clusters, 0);
-    walked_.assign(clusters, false);
-    std::vector<Entry> root;
-    if (!fat.root(&root, error) || !walk(fat, ROOT, root, 0, error)) {
-        first_.clear();
+    start(fat);
+    if (!fat.root(&levels_[0], error)) {
+        built_ = false;
         return false;
     }
-    return true;
+    walk(levels_[0], Step{0, true, NONE, nullptr, nullptr});
+    if (!built_) *error = error_;
+    return built_;
 }
 
-std::string OwnerMap::shown(uint32_t id) const {
-    const Owner& o = owners_[id - 1];
-    return (o.folder ? "the folder " : "") + path(o);
+bool OwnerMap::build(const FatVolume& fat, const std::vector<Entry>& root, FolderVisitor& visitor,
+                     std::string* error) {
+    start(fat);
+    const std::string slash = "/";
+    walk(root, Step{0, true, NONE, &visitor, &slash});
+    if (!built_) *error = error_;
+    return built_;
 }
 
-bool OwnerMap::other_owner(uint64_t entry_at, const std::vector<uint32_t>& chain,
-                           std::string* owner, uint32_t* cluster) const {
-    std::vector<bool> in(first_.size());
+uint32_t OwnerMap::place_of(uint64_t entry_at) const {
+    return static_cast<uint32_t>((entry_at - fat_->start()) / ENTRY_BYTES);
+}
+
+uint64_t OwnerMap::entry_at(uint32_t owner) const {
+    return fat_->start() + uint64_t{owners_[owner - 1]} * ENTRY_BYTES;
+}
+
+bool OwnerMap::other_owner(uint64_t file_at, const std::vector<uint32_t>& chain, std::string* owner,
+                           uint32_t* cluster) const {
+    std::vector<bool> in(size_t{fat_->layout().last_cluster()} + 1);
     for (uint32_t c : chain)
         if (c < in.size()) in[c] = true;
     auto other = [&](uint32_t c, uint32_t id) {
-        if (id == 0 || owners_[id - 1].entry_at == entry_at) return false;
+        if (id == 0 || entry_at(id) == file_at) return false;
         *owner = shown(id);
         *cluster = c;
         return true;

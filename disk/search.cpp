@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <set>
 
 #include "disk/container.h"
 #include "disk/fat.h"
@@ -13,30 +12,50 @@ namespace disk {
 
 namespace {
 
-constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
+constexpr size_t MAX_DEPTH = 64;                          // deeper than DOS's own path limit allows
+constexpr size_t FIRST_CLUSTERS = size_t{UINT16_MAX} + 1; // what an entry's first cluster can be
 
-struct Walk {
+// A file found, to be proved once the owner map is whole.
+struct Found {
+    size_t folder; // in the result's folders
+    size_t name;   // of the names searched
+    Entry entry;
+};
+
+struct Walk final : FolderVisitor {
+    Walk(const FatVolume& f, const std::string& v,
+         const std::vector<std::array<uint8_t, DOS_NAME>>& names, SearchResult* o)
+        : fat(f), volume(v), wanted(names), out(o), visited(FIRST_CLUSTERS) {}
+    void look_in(const std::string& path, const std::vector<Entry>& entries) override;
+    bool enters(const Entry& dir, size_t depth) override;
+    void unreadable(const std::string& path, const std::string& why) override;
+    void note(const std::string& path, const std::vector<Entry>& entries, bool asked_for);
+    void prove_found();
+
     const FatVolume& fat;
     const std::string& volume;
     const std::vector<std::array<uint8_t, DOS_NAME>>& wanted;
     SearchResult* out;
-    std::set<uint16_t> visited; // first clusters of the folders walked: a folder entered twice
-                                // (a damaged tree that loops) is walked once
-    OwnerMap owners;            // built when a file is first found
-    std::string owners_error;   // why it cannot be built
+    // By first cluster, the folders walked: a folder entered twice (a damaged tree that loops)
+    // is walked once.
+    std::vector<bool> visited;
+    std::vector<Found> found;
+    std::vector<std::pair<const Entry*, size_t>> matched; // of the folder noted: entry, name
+    std::vector<bool> taken;                              // of the names, in that folder
+    OwnerMap owners;
+    std::string owners_error; // why it cannot be built
 };
 
-// The file's runs and the proof that its clusters are its own; false with one line.
-bool take_file(Walk& w, const Entry& e, FileFound* f, std::string* error) {
-    if (!w.fat.file_runs(e, &f->runs, error)) return false;
-    if (!w.owners.built() && w.owners_error.empty() && !w.owners.build(w.fat, &w.owners_error) &&
-        w.owners_error.empty())
-        w.owners_error = "the folders cannot be read";
-    if (!w.owners.built()) {
-        *error = w.owners_error;
-        return false;
-    }
-    return prove_file(w.fat, w.owners, e, &f->proof, error);
+// The two 11-byte names are the same: compared as their first eight bytes and their last four.
+bool same_name(const uint8_t* a, const uint8_t* b) {
+    constexpr size_t HEAD = 8, TAIL = 4;
+    uint64_t head_a = 0, head_b = 0;
+    uint32_t tail_a = 0, tail_b = 0;
+    std::memcpy(&head_a, a, HEAD);
+    std::memcpy(&head_b, b, HEAD);
+    std::memcpy(&tail_a, a + DOS_NAME - TAIL, TAIL);
+    std::memcpy(&tail_b, b + DOS_NAME - TAIL, TAIL);
+    return head_a == head_b && tail_a == tail_b;
 }
 
 std::string in_volume(const std::string& volume, const std::string& what) {
@@ -47,39 +66,59 @@ std::string child_path(const std::string& parent, const Entry& e) {
     return (parent == "/" ? "" : parent) + "/" + shown_name(e.name);
 }
 
-// Notes the wanted files the folder holds; a folder that holds none is noted only when asked
-// for (a path given).
-void look_in(Walk& w, const std::string& path, const std::vector<Entry>& entries,
-             bool asked_for = false) {
-    FolderFound found{w.volume, path, std::vector<FileFound>(w.wanted.size()), ""};
+// Notes the wanted files the folder holds, to be proved; a folder that holds none is noted
+// only when asked for (a path given).
+void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool asked_for) {
+    // Each name's first entry, in the folder's order; most folders hold none of them.
+    matched.clear();
+    taken.assign(wanted.size(), false);
     for (const Entry& e : entries) {
         if (e.folder()) continue;
-        for (size_t k = 0; k < w.wanted.size(); ++k) {
-            if (found.files[k].present || std::memcmp(e.name, w.wanted[k].data(), DOS_NAME) != 0)
-                continue;
-            FileFound& f = found.files[k];
-            f.present = true;
-            f.size = e.size;
-            std::string error;
-            if (!take_file(w, e, &f, &error) && found.error.empty())
-                found.error = in_volume(w.volume, error);
+        for (size_t k = 0; k < wanted.size(); ++k) {
+            if (taken[k] || !same_name(e.name, wanted[k].data())) continue;
+            taken[k] = true;
+            matched.push_back({&e, k});
         }
     }
-    if (asked_for || found.present() > 0) w.out->folders.push_back(std::move(found));
+    if (matched.empty() && !asked_for) return;
+    FolderFound folder{volume, path, std::vector<FileFound>(wanted.size()), ""};
+    for (const auto& [e, k] : matched) {
+        folder.files[k].present = true;
+        folder.files[k].size = e->size;
+        found.push_back(Found{out->folders.size(), k, *e});
+    }
+    out->folders.push_back(std::move(folder));
 }
 
-void walk(Walk& w, const std::string& path, const std::vector<Entry>& entries, size_t depth) {
-    look_in(w, path, entries);
-    if (depth == MAX_DEPTH) return;
-    for (const Entry& e : entries) {
-        if (!e.folder() || !w.visited.insert(e.first_cluster).second) continue;
-        std::vector<Entry> inner;
+void Walk::look_in(const std::string& path, const std::vector<Entry>& entries) {
+    note(path, entries, false);
+}
+
+bool Walk::enters(const Entry& dir, size_t depth) {
+    if (depth == MAX_DEPTH || visited[dir.first_cluster]) return false;
+    visited[dir.first_cluster] = true;
+    return true;
+}
+
+void Walk::unreadable(const std::string& path, const std::string& why) {
+    out->problems.push_back(in_volume(volume, path + ": " + why));
+}
+
+// Each file found: its runs and the proof that its clusters are its own, the first line that
+// stands against one of a folder's files its error.
+void Walk::prove_found() {
+    for (const Found& f : found) {
+        FolderFound& folder = out->folders[f.folder];
+        FileFound& file = folder.files[f.name];
         std::string error;
-        if (!w.fat.folder(e, &inner, &error)) {
-            w.out->problems.push_back(in_volume(w.volume, child_path(path, e) + ": " + error));
-            continue;
+        bool proved = fat.file_runs(f.entry, &file.runs, &error);
+        if (proved && !owners.built()) {
+            error = owners_error.empty() ? "the folders cannot be read" : owners_error;
+            proved = false;
         }
-        walk(w, child_path(path, e), inner, depth + 1);
+        if (!(proved && prove_file(fat, owners, f.entry, &file.proof, &error)) &&
+            folder.error.empty())
+            folder.error = in_volume(volume, error);
     }
 }
 
@@ -196,13 +235,16 @@ bool search_image(const Source& source, const std::vector<std::string>& names,
             out->problems.push_back(in_volume(v.name, problem));
             continue;
         }
-        Walk w{fat, v.name, wanted, out, {}, {}, {}};
+        Walk w(fat, v.name, wanted, out);
         if (path == nullptr) {
-            walk(w, "/", entries, 0);
-            continue;
+            // The search and the owner map in one walk: every file found is proved after it.
+            w.owners.build(fat, entries, w, &w.owners_error);
+        } else {
+            std::string shown;
+            if (follow(w, *path, &entries, &shown)) w.note(shown, entries, true);
+            if (!w.found.empty()) w.owners.build(fat, &w.owners_error);
         }
-        std::string shown;
-        if (follow(w, *path, &entries, &shown)) look_in(w, shown, entries, true);
+        w.prove_found();
     }
     return true;
 }

@@ -18,7 +18,46 @@ namespace {
 
 constexpr const char* BACKUP_SUFFIX = ".bak";
 constexpr unsigned PERMISSION_BITS = 07777;
-constexpr uint64_t FNV_OFFSET = 14695981039346656037ULL, FNV_PRIME = 1099511628211ULL;
+
+// A 64-bit hash of bytes given in pieces whose lengths, all but the last, are multiples of 8:
+// xxHash64's rounds over 8-byte words on four lanes, so that it runs at memory speed. Each
+// round is one-to-one in its lane for a given word and in the word for a given lane, so bytes
+// that differ in one word always hash differently.
+class WordHash {
+  public:
+    void add(const uint8_t* bytes, size_t n) {
+        size_t at = 0;
+        for (; at + WORD <= n; at += WORD) {
+            uint64_t w = 0;
+            std::memcpy(&w, bytes + at, WORD); // the host's order: the hash never leaves it
+            round(w);
+        }
+        if (at < n) { // the last piece's tail, as a word of its own
+            uint64_t w = 0;
+            std::memcpy(&w, bytes + at, n - at);
+            round(w);
+        }
+        length_ += n;
+    }
+    uint64_t value() const {
+        uint64_t h = length_;
+        for (uint64_t lane : lanes_)
+            h = rotl(h, LANE_TURN) * PRIME_1 + lane;
+        return h;
+    }
+
+  private:
+    static constexpr size_t WORD = 8, LANES = 4;
+    static constexpr uint64_t PRIME_1 = 0x9E3779B185EBCA87ULL, PRIME_2 = 0xC2B2AE3D27D4EB4FULL;
+    static constexpr int ROUND_TURN = 31, LANE_TURN = 27;
+    static uint64_t rotl(uint64_t v, int by) { return v << by | v >> (64 - by); }
+    void round(uint64_t w) {
+        uint64_t& lane = lanes_[words_++ % LANES];
+        lane = rotl(lane + w * PRIME_2, ROUND_TURN) * PRIME_1;
+    }
+    uint64_t lanes_[LANES] = {PRIME_1 + PRIME_2, PRIME_2, 0, 0 - PRIME_1};
+    uint64_t words_ = 0, length_ = 0;
+};
 
 SaveMedium medium;
 
@@ -238,13 +277,13 @@ bool holder_write(SaveMedium& m, uint64_t offset, const uint8_t* bytes, size_t l
 }
 
 bool medium_sum(const SaveMedium& m, uint64_t* sum) {
-    uint64_t h = FNV_OFFSET;
+    static_assert(CHUNK_SIZE % 8 == 0, "the hash takes whole words but for the last chunk");
+    WordHash h;
     bool read = each_chunk(m, [&](const uint8_t* bytes, size_t n, uint64_t) {
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ bytes[i]) * FNV_PRIME;
+        h.add(bytes, n);
         return true;
     });
-    *sum = h;
+    *sum = h.value();
     return read;
 }
 

@@ -38,7 +38,8 @@ struct Place {
 };
 
 // Resolve PLACE (and the optional path inside an image, which may name its partition as the
-// list prints it: "2:/GAMES/ZORVAN"): false with the lines to print, each ending in a newline. No PLACE (nullptr): the current folder.
+// list prints it: "2:/GAMES/ZORVAN"): false with the lines to print, each ending in a newline. No
+// PLACE (nullptr): the current folder.
 bool find_place(const char* place, const char* path_in_image, Place* out, std::string* error);
 
 // The place the editor opens its files in; set before it runs. A folder place becomes the file
@@ -53,6 +54,11 @@ bool read_place_font(std::string* error);
 // save's runs. false with one line in *error.
 bool open_place_save(std::string* error, OpenMode mode = OpenMode::edit);
 
+// Note the save's bytes in the image (a hash, read in chunks) as this editor is about to read
+// a slot's tables from them, or the whole save, for a store to be made over them; a store is
+// refused until they are noted. false when they cannot be read. Nothing for a plain save or a
+// read-only one.
+bool note_image_read();
 // The save's bytes in the image are still what this editor last read or stored there: an
 // emulator that holds the disk may have written it meanwhile. Always true for a plain save.
 bool image_save_as_known();

@@ -116,6 +116,8 @@ bool read_data(int8_t slot) {
     {
         // A reader beside an editor waits for a store in progress to be whole or undone.
         HolderRangeLock reading(m.fd, false);
+        // The bytes a store of these tables is to be made over, noted before they are read.
+        if (!note_image_read()) return false;
         if (std::fseek(save, slot_tables_offset(slot), SEEK_SET) != 0 ||
             std::fread(bytes, sizeof bytes, 1, save) != 1)
             return false;

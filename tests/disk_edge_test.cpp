@@ -140,6 +140,88 @@ TEST(D88OldTable, A160EntryTableIsRead) {
     EXPECT_EQ(zvtest::read_file(f.dir.file("back")), zvtest::read_file(f.raw));
 }
 
+// A folder is read in pieces from its first sector: a sector missing after the end mark is
+// never needed (the piece that holds it is read again a sector at a time), while one before
+// the mark leaves the folder unread. The 2HD root is sectors 5 to 10, its end in 5, its first
+// piece 5 and 6.
+struct RootSectorCase {
+    const char* name;
+    uint32_t sector; // the one removed, counted from the disk's first
+    bool found;
+};
+const RootSectorCase root_sector_cases[] = {
+    {"a_root_sector_after_the_end_mark_missing", 6, true},
+    {"the_last_root_sector_missing", 10, true},
+    {"the_roots_first_sector_missing", 5, false},
+};
+
+class D88RootSectors : public ::testing::TestWithParam<RootSectorCase> {};
+
+TEST_P(D88RootSectors, OnlyTheSectorsBeforeTheEndMarkAreNeeded) {
+    const RootSectorCase& c = GetParam();
+    Floppy f;
+    ASSERT_TRUE(f.make());
+    Bytes d88 = wrap::d88(zvtest::read_file(f.raw), wrap::FLOPPY_2HD, wrap::D88_2HD, true);
+    resize_record(d88, c.sector / 8, c.sector % 8 + 1, 0);
+    const std::string path = f.dir.file("image.d88");
+    zvtest::write_file(path, d88);
+    zvtest::Searched s = zvtest::search_file(path);
+    ASSERT_TRUE(s.ok) << s.error;
+    if (!c.found) {
+        EXPECT_EQ(zvtest::lines_of(s), std::vector<std::string>{"the root folder is not all in "
+                                                                "the image"});
+        return;
+    }
+    ASSERT_EQ(s.result.folders.size(), 1u);
+    EXPECT_EQ(s.result.folders[0].error, "");
+    EXPECT_EQ(zvtest::gather(d88, s.result.folders[0].files[0].runs), f.files.save);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, D88RootSectors, ::testing::ValuesIn(root_sector_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder of 16 KiB clusters with 480 entries before the game's files: its cluster is read in
+// growing pieces (2, 4, 8, then the last 2 KiB), and the entries of the last piece are the
+// search's and the owner map's as well as those of the first.
+TEST(LargeFolder, EntriesPastTheFirstPieceAreRead) {
+    ScratchDir dir;
+    GameFiles files;
+    const std::string path = dir.file("volume.img");
+    ASSERT_EQ(sh("mkfs.fat -C -s 32 -S 512 " + shq(path) + " 8192"), 0);
+    ASSERT_EQ(sh("mmd -i " + shq(path) + " ::GAMES ::GAMES/ZORVAN"), 0);
+    constexpr int FILLERS = 480;
+    std::string fillers;
+    for (int k = 0; k < FILLERS; ++k) {
+        const std::string name = dir.file("F" + std::to_string(1000 + k) + ".DAT");
+        zvtest::write_file(name, {});
+        fillers += " " + shq(name);
+    }
+    zvtest::write_file(dir.file("SAVEDATA.ZV"), files.save);
+    zvtest::write_file(dir.file("FONT.ZV"), files.font);
+    ASSERT_EQ(sh("mcopy -i " + shq(path) + fillers + " " + shq(dir.file("SAVEDATA.ZV")) + " " +
+                 shq(dir.file("FONT.ZV")) + " ::GAMES/ZORVAN/"),
+              0);
+    Bytes image = zvtest::read_file(path);
+    const size_t save_entry = zvtest::entry_at(image, "SAVEDATAZV ");
+    const size_t folder_at = zvtest::entry_at(image, "F1000   DAT") - 2 * 32; // after . and ..
+    ASSERT_GT(save_entry, folder_at + 14 * 1024) << "the save's entry should be in the last piece";
+    zvtest::Searched s = zvtest::search_file(path);
+    ASSERT_EQ(s.result.folders.size(), 1u) << s.error;
+    const disk::FolderFound& found = s.result.folders[0];
+    ASSERT_EQ(found.error, "");
+    EXPECT_EQ(found.files[0].proof.entry_offset, save_entry);
+    EXPECT_EQ(zvtest::gather(image, found.files[0].runs), files.save);
+    EXPECT_EQ(zvtest::gather(image, found.files[1].runs), files.font);
+    // The last filler, in the last piece too, made to start inside the save.
+    const std::vector<uint32_t> save = zvtest::clusters_of(shq(path), SAVE_IN);
+    ASSERT_GT(save.size(), 3u);
+    wrap::put16(image, zvtest::entry_at(image, "F1479   DAT") + 0x1A, save[3]);
+    zvtest::write_file(path, image);
+    EXPECT_EQ(zvtest::lines_of(zvtest::search_file(path)),
+              std::vector<std::string>{"SAVEDATA.ZV shares cluster " + n(save[3]) +
+                                       " with /GAMES/ZORVAN/F1479.DAT"});
+}
+
 std::string reprove(const std::string& path, const disk::FileProof& proof) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};

@@ -33,6 +33,12 @@ size_t entry_of(const Bytes& b, const char* name11) {
     return zvtest::entry_at(b, name11);
 }
 
+// The line for a stray chain's cluster `from` that links into `file` at cluster `into`.
+std::string stray_line(uint32_t from, const char* file, uint32_t into) {
+    return "cluster " + n(from) + ", which no file or folder holds, links into " + file +
+           " at cluster " + n(into);
+}
+
 // Hostile images: each damages the fixture's floppy and gives the one line the search must
 // give for the save's folder.
 struct HostileCase {
@@ -68,9 +74,31 @@ const HostileCase hostile_cases[] = {
     {"a_stray_chain_links_into_the_save",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.save[7]);
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save[7]);
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save[7]);
+     }},
+    // The links into a chain are counted once for the volume: the first cluster has none of
+    // its own, every other one only its predecessor's.
+    {"a_stray_chain_links_into_the_saves_first_cluster",
+     [](Floppy& f) {
+         f.link(FLOPPY_FREE, f.save[0]);
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save[0]);
+     }},
+    {"a_stray_chain_links_into_the_saves_last_cluster",
+     [](Floppy& f) {
+         f.link(FLOPPY_FREE, f.save.back());
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save.back());
+     }},
+    {"a_deleted_files_chain_left_linked_into_the_save",
+     [](Floppy& f) {
+         // README.TXT deleted, its cluster (below the save's) still linked on, into the save.
+         if (f.mtools("mdel", "::GAMES/ZORVAN/README.TXT") != 0) return std::string("mdel failed");
+         f.link(f.readme[0], f.save[20]);
+         return stray_line(f.readme[0], "SAVEDATA.ZV", f.save[20]);
+     }},
+    {"a_stray_chain_links_into_the_font",
+     [](Floppy& f) {
+         f.link(FLOPPY_FREE, f.font.back());
+         return stray_line(FLOPPY_FREE, "FONT.ZV", f.font.back());
      }},
     {"the_fats_disagree",
      [](Floppy& f) {
@@ -113,6 +141,20 @@ const HostileCase hostile_cases[] = {
          return "/OTHER: the FAT chain of the folder OTHER loops at cluster " + n(c) +
                 ", which links back to " + n(c) + ", so whose each cluster is cannot be told";
      }},
+    {"a_folder_listed_before_the_games_cannot_be_read",
+     [](Floppy& f) {
+         // The search walks on into GAMES after the owner map has failed at OTHER.
+         if (f.mtools("mmd", "::OTHER") != 0) return std::string("mmd failed");
+         const uint32_t c = f.folder_cluster("OTHER");
+         f.link(c, c);
+         f.patch([](Bytes& b) {
+             std::swap_ranges(b.begin() + static_cast<long>(entry_of(b, "GAMES      ")),
+                              b.begin() + static_cast<long>(entry_of(b, "GAMES      ") + 32),
+                              b.begin() + static_cast<long>(entry_of(b, "OTHER      ")));
+         });
+         return "/OTHER: the FAT chain of the folder OTHER loops at cluster " + n(c) +
+                ", which links back to " + n(c) + ", so whose each cluster is cannot be told";
+     }},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};
@@ -134,6 +176,55 @@ TEST_P(Hostile, RefusedWithOneLineAndFsckAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(Disk, Hostile, ::testing::ValuesIn(hostile_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With the folder named, the search reads only the folders on its path; the owner map then
+// walks the whole volume on its own, and a folder elsewhere that cannot be read stands
+// against the files found, as without the path.
+TEST(HostileWithAPath, TheOwnerMapStillWalksEveryFolder) {
+    Floppy f;
+    ASSERT_TRUE(f.make());
+    ASSERT_EQ(f.mtools("mmd", "::OTHER"), 0);
+    const uint32_t c = f.folder_cluster("OTHER");
+    const std::vector<std::string> path = {"GAMES", "ZORVAN"};
+    zvtest::Searched clean = zvtest::search_file(f.raw, &path);
+    ASSERT_EQ(clean.result.folders.size(), 1u);
+    EXPECT_EQ(clean.result.folders[0].error, "");
+    f.link(f.readme[0], f.save[0]);
+    zvtest::Searched shared = zvtest::search_file(f.raw, &path);
+    ASSERT_EQ(shared.result.folders.size(), 1u);
+    EXPECT_EQ(shared.result.folders[0].error,
+              "SAVEDATA.ZV shares cluster " + n(f.save[0]) + " with /GAMES/ZORVAN/README.TXT");
+    f.link(f.readme[0], FAT12_END);
+    f.link(c, c);
+    zvtest::Searched s = zvtest::search_file(f.raw, &path);
+    ASSERT_EQ(s.result.folders.size(), 1u);
+    EXPECT_EQ(s.result.folders[0].error, "/OTHER: the FAT chain of the folder OTHER loops at "
+                                         "cluster " +
+                                             n(c) + ", which links back to " + n(c) +
+                                             ", so whose each cluster is cannot be told");
+    EXPECT_TRUE(s.result.problems.empty()) << "the search itself never went there";
+}
+
+// Folders nested 64 deep are walked; one more, and whose each cluster is cannot be told (the
+// search itself looks no deeper, and says nothing of it).
+TEST(HostileNesting, FoldersDeeperThanSixtyFourLevelsLeaveTheOwnersUntold) {
+    Floppy f;
+    ASSERT_TRUE(f.make());
+    std::string deep;
+    for (int level = 1; level <= 64; ++level) {
+        deep += "/D";
+        ASSERT_EQ(f.mtools("mmd", "::" + deep), 0) << level;
+    }
+    zvtest::Searched fine = zvtest::search_file(f.raw);
+    ASSERT_EQ(fine.result.folders.size(), 1u);
+    EXPECT_EQ(fine.result.folders[0].error, "");
+    ASSERT_EQ(f.mtools("mmd", "::" + deep + "/D"), 0);
+    zvtest::Searched s = zvtest::search_file(f.raw);
+    ASSERT_EQ(s.result.folders.size(), 1u);
+    EXPECT_EQ(s.result.folders[0].error, "folders nest deeper than 64 levels at " + deep + "/D" +
+                                             ", so whose each cluster is cannot be told");
+    EXPECT_TRUE(s.result.problems.empty());
+}
 
 // The same sharing on a FAT16 hard disk: a file whose first cluster lies inside the save.
 TEST(HostileHardDisk, AFileSharingTheSavesClustersIsNamed) {
@@ -253,9 +344,7 @@ const ChangeCase change_cases[] = {
     {"a_stray_chain_linked_in",
      [](Floppy& f) {
          f.link(FLOPPY_FREE, f.save[7]);
-         return "cluster " + n(FLOPPY_FREE) +
-                ", which no file or folder holds, links into SAVEDATA.ZV at cluster " +
-                n(f.save[7]);
+         return stray_line(FLOPPY_FREE, "SAVEDATA.ZV", f.save[7]);
      }},
     {"the_boot_sector_changed",
      [](Floppy& f) {

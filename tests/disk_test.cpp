@@ -430,6 +430,19 @@ TEST_F(FloppySearch, EveryFolderHoldingBothIsListed) {
     EXPECT_EQ(both(s), (std::vector<std::string>{"/GAMES/ZORVAN", "/BACKUP"}));
 }
 
+// Names that differ from the two only in their first byte or only in their last are no match:
+// a folder of such names is not listed.
+TEST_F(FloppySearch, NamesThatDifferInOneEndAreNotTheFiles) {
+    ASSERT_EQ(sh("mmd -i " + shq(raw) + " ::DECOY"), 0);
+    ASSERT_EQ(
+        sh("mcopy -i " + shq(raw) + " " + shq(dir.file("SAVEDATA.ZV")) + " ::DECOY/SAVEDATA.ZVX"),
+        0);
+    ASSERT_EQ(sh("mcopy -i " + shq(raw) + " " + shq(dir.file("FONT.ZV")) + " ::DECOY/XONT.ZV"), 0);
+    EXPECT_EQ(both(search_file(raw)), std::vector<std::string>{"/GAMES/ZORVAN"});
+    for (const disk::FolderFound& f : search_file(raw).result.folders)
+        EXPECT_NE(f.path, "/DECOY");
+}
+
 TEST_F(FloppySearch, APathPicksItsFolderOnly) {
     ASSERT_TRUE(copy_both_to("BACKUP"));
     const std::vector<std::string> path = {"games", "Zorvan"};

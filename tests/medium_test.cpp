@@ -189,6 +189,68 @@ TEST_F(Medium, HolderThatCannotHoldTheSaveIsRefused) {
     }
 }
 
+// The save's hash, which a store into an image checks its bytes against, tells apart bytes
+// changed anywhere: in each of its lanes, at a chunk's edges, in the last bytes past the whole
+// words, and changes that cancel out in a sum or an exchange of words.
+TEST_F(Medium, TheSavesHashTellsEveryChangeApart) {
+    const ByteRuns runs = {{4096, file.size()}};
+    zvtest::write_file(holder(), make_holder(file, runs));
+    ASSERT_TRUE(open_save_in_image(holder(), runs, file.size(), nullptr));
+    ASSERT_NE(file.size() % 8, 0u) << "the save should end in a part of a word";
+    auto sum = [] {
+        uint64_t h = 0;
+        EXPECT_TRUE(medium_sum(save_medium(), &h));
+        return h;
+    };
+    const int fd = open(holder().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto put = [&](uint64_t at, const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(4096 + at)),
+                  static_cast<ssize_t>(bytes.size()));
+    };
+    const std::vector<uint8_t> a = {1, 2, 3, 4, 5, 6, 7, 8}, b = {9, 10, 11, 12, 13, 14, 15, 16};
+    const std::vector<uint8_t> up = {1, 0, 0, 0, 0, 0, 0, 0},
+                               down = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const uint64_t last = file.size() - 1;
+    struct Change {
+        const char* what;
+        std::vector<std::pair<uint64_t, std::vector<uint8_t>>> before, after;
+    };
+    const Change changes[] = {
+        {"the first byte", {{0, {0}}}, {{0, {0x5A}}}},
+        {"a byte of the second lane", {{8, {0}}}, {{8, {0x5A}}}},
+        {"a byte of the third lane", {{16, {0}}}, {{16, {0x5A}}}},
+        {"a byte of the fourth lane", {{31, {0}}}, {{31, {0x5A}}}},
+        {"the top bit of a word", {{40, {0}}}, {{40, {0x80}}}},
+        {"the last byte of a chunk", {{CHUNK_SIZE - 1, {0}}}, {{CHUNK_SIZE - 1, {0x5A}}}},
+        {"the first byte of the next chunk", {{CHUNK_SIZE, {0}}}, {{CHUNK_SIZE, {0x5A}}}},
+        {"the last byte, past the whole words", {{last, {0}}}, {{last, {1}}}},
+        {"two words of one lane exchanged", {{64, a}, {96, b}}, {{64, b}, {96, a}}},
+        {"two neighbouring words exchanged", {{64, a}, {72, b}}, {{64, b}, {72, a}}},
+        {"one word up by one, the next down by one",
+         {{64, a}, {72, b}},
+         {{64, {2, 2, 3, 4, 5, 6, 7, 8}}, {72, {8, 10, 11, 12, 13, 14, 15, 16}}}},
+        {"a word up by one, the same lane's next down by one",
+         {{64, up}, {96, up}},
+         {{64, {2, 0, 0, 0, 0, 0, 0, 0}}, {96, {0, 0, 0, 0, 0, 0, 0, 0}}}},
+        {"a word from all ones to zero", {{128, down}}, {{128, {0, 0, 0, 0, 0, 0, 0, 0}}}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        zvtest::write_file(holder(), make_holder(file, runs));
+        for (const auto& [at, bytes] : c.before)
+            put(at, bytes);
+        const uint64_t was = sum();
+        EXPECT_EQ(sum(), was) << "the same bytes hash alike";
+        for (const auto& [at, bytes] : c.after)
+            put(at, bytes);
+        EXPECT_NE(sum(), was);
+        for (const auto& [at, bytes] : c.before)
+            put(at, bytes);
+    }
+    close(fd);
+}
+
 // A slot whose sectors can no longer be read (the image cut short since it was opened) is not
 // loaded: the read says so, and the tables in memory stay as they were.
 TEST_F(Medium, SlotThatCannotBeReadWholeIsNotLoaded) {

@@ -320,14 +320,23 @@ class StoreIntoImage : public PlaceOnFloppy {
         ASSERT_EQ(pwrite(fd, &value, 1, static_cast<off_t>(offset)), 1);
         close(fd);
     }
-    // The place's save opened as the editor opens it, the slot read and its tables inverted.
-    void open_edited(int8_t slot) {
+    // The place's save opened as the editor opens it, no slot read yet.
+    void open_unread() {
         use_place(place);
         ASSERT_TRUE(alloc_tables());
         SaveOpening opened = open_save_file();
         ASSERT_EQ(opened.fault, SaveOpenFault::none) << opened.error;
+    }
+    // The same, the slot read and its tables inverted.
+    void open_edited(int8_t slot) {
+        open_unread();
         ASSERT_TRUE(read_data(slot));
         zvtest::invert_tables();
+    }
+    void close_place() {
+        close_save();
+        free_tables();
+        use_place(Place{});
     }
     Place place;
 };
@@ -500,6 +509,37 @@ TEST_F(StoreIntoImage, ASaveRenamedOrReplacedInsideTheImageIsNotStoredInto) {
         free_tables();
         use_place(Place{});
     }
+}
+
+// A store is made only over bytes this editor has read: tables stored with no slot read since
+// the save was opened are refused, and nothing reaches the image.
+TEST_F(StoreIntoImage, NoStoreIsMadeBeforeASlotIsRead) {
+    open_unread();
+    const Bytes before = zvtest::read_file(image);
+    zvtest::invert_tables();
+    EXPECT_FALSE(write_save(EDITED_SLOT));
+    EXPECT_EQ(zvtest::read_file(image), before);
+    close_place();
+}
+
+// The save's bytes are noted as a slot is read, not when the save is opened: a byte of another
+// slot written into the image before the slot is read (by an emulator) is part of the save the
+// tables come from, and the store is made over it, keeping it; one written after the read is
+// not stored over.
+TEST_F(StoreIntoImage, TheBytesAStoreIsMadeOverAreThoseTheSlotWasReadFrom) {
+    const uint64_t other_slot = place.save_runs.back().offset + place.save_runs.back().length - 1;
+    open_unread();
+    poke(other_slot, 0xA5);
+    ASSERT_TRUE(read_data(EDITED_SLOT));
+    zvtest::invert_tables();
+    EXPECT_TRUE(write_save(EDITED_SLOT));
+    EXPECT_EQ(zvtest::read_file(image)[other_slot], 0xA5);
+    poke(other_slot, 0x5A);
+    const Bytes changed = zvtest::read_file(image);
+    zvtest::invert_tables();
+    EXPECT_FALSE(write_save(EDITED_SLOT));
+    EXPECT_EQ(zvtest::read_file(image), changed);
+    close_place();
 }
 
 // The image replaced under its name between the search and the store (a copy renamed over
