@@ -41,6 +41,7 @@ struct SaveMedium {
     unsigned permissions = 0;       // its permission bits, given to the journal and backup
     uint64_t writes = 0;            // writes made, so a cached chunk is known to be stale
     uint64_t known_sum = 0;         // image: the save's bytes as last read or stored, hashed
+    bool sum_known = false;         // and whether they were: a store is made only then
     StoreSession session;
     SaveStatus store_status; // why the last store did not go through: a check's line, or the
                              // step that failed and its errno

@@ -25,8 +25,6 @@ constexpr uint64_t FONT_BYTES_READ = uint64_t{FONT_RECORDS} * FONT_RECORD_SIZE; 
 
 Place in_use;
 std::vector<uint8_t> font_bytes;
-// The image save's bytes are noted (known_sum) since it was opened: a store is made only then.
-bool sum_noted = false;
 
 // Text with Shift-JIS names in it (from the image) as UTF-8, for the terminal.
 std::string utf8_of(const std::string& sjis) {
@@ -218,7 +216,6 @@ bool open_place_save(std::string* error, OpenMode mode) {
     // The search's own descriptor, shared: what was searched is what is read and stored.
     int fd = duplicate_fd(in_use.file->fd);
     if (fd < 0) return fail(error, "\n" + in_use.image + " cannot be read" + nothing);
-    sum_noted = false;
     if (!take_image_save(fd, in_use.image, in_use.save_runs, in_use.save_size, error, mode))
         return false;
     SaveMedium& m = save_medium();
@@ -236,8 +233,8 @@ bool open_place_save(std::string* error, OpenMode mode) {
 bool note_image_read() {
     SaveMedium& m = save_medium();
     if (!in_use.in_image || m.mode != OpenMode::edit) return true;
-    sum_noted = medium_sum(m, &m.known_sum);
-    return sum_noted;
+    m.sum_known = medium_sum(m, &m.known_sum);
+    return m.sum_known;
 }
 
 bool reprove_image_save(std::string* why) {
@@ -255,11 +252,11 @@ bool image_save_as_known() {
     if (!in_use.in_image) return true;
     const SaveMedium& m = save_medium();
     uint64_t now = 0;
-    return m.fd >= 0 && sum_noted && medium_sum(m, &now) && now == m.known_sum;
+    return m.fd >= 0 && m.sum_known && medium_sum(m, &now) && now == m.known_sum;
 }
 
 void note_image_store() {
     if (!in_use.in_image) return;
     SaveMedium& m = save_medium();
-    sum_noted = medium_sum(m, &m.known_sum); // unknown: no store is made until a read notes it
+    m.sum_known = medium_sum(m, &m.known_sum); // unknown: no store until a read notes it
 }
