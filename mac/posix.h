@@ -7,16 +7,7 @@
 #include <stdio.h>
 #include <sys/types.h>
 
-// A stream read through functions of the program's, as glibc's fopencookie makes one (made of
-// funopen). Read-only: the write function is not used.
-using off64_t = off_t;
-struct cookie_io_functions_t {
-    ssize_t (*read)(void* cookie, char* buf, size_t size);
-    ssize_t (*write)(void* cookie, const char* buf, size_t size);
-    int (*seek)(void* cookie, off64_t* offset, int whence);
-    int (*close)(void* cookie);
-};
-FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t io);
+#include "../port/cookie_io.h" // made of funopen, read-only: the write function is not used
 
 // macOS has no open-file-description locks; the process's own record locks stand in. They keep
 // other programs out as those do, but closing any descriptor of the file drops them.

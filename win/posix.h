@@ -60,14 +60,6 @@ struct flock {
 };
 int fcntl(int fd, int command, ...);
 
-// A stream read through functions of the program's, as glibc's fopencookie makes one.
-using off64_t = long long;
-struct cookie_io_functions_t {
-    ssize_t (*read)(void* cookie, char* buf, size_t size);
-    ssize_t (*write)(void* cookie, const char* buf, size_t size);
-    int (*seek)(void* cookie, off64_t* offset, int whence);
-    int (*close)(void* cookie);
-};
-FILE* fopencookie(void* cookie, const char* mode, cookie_io_functions_t io);
+#include "../port/cookie_io.h" // made of a temporary copy kept up with every write
 // A stream over bytes in memory, read only.
 FILE* fmemopen(void* bytes, size_t size, const char* mode);
