@@ -69,8 +69,7 @@ class TerminalFrontend final : public Frontend, public ByteSink {
     int esc_wait_ms_ = esc_wait_ms();
     bool grow_asked_ = false; // asked once a run: asking on every resize would fight the user
     bool probe_sent_ = false;
-    bool probe_held_ = false; // to go before the next bytes written
-    bool gone_ = false;       // the terminal went away: no more input, no more output
+    bool gone_ = false; // the terminal went away: no more input, no more output
     KeyDecoder decoder_;
     size_t input_len_ = 0;
     uint8_t input_[INPUT_BYTES];
@@ -88,7 +87,7 @@ void TerminalFrontend::present(const Screen& s) {
     if (!tty_active() && !gone_) take_back();
     if (!tty_active() || gone_ || too_small_) return;
     if (!probe_sent_) { // with the first frame, when keys are about to be read
-        probe_held_ = true;
+        tty_hold(AMBIGUOUS_WIDTH_PROBE, sizeof AMBIGUOUS_WIDTH_PROBE - 1); // in the frame's write
         presenter_.invalidate();
         probe_sent_ = true;
     }
@@ -209,8 +208,6 @@ void TerminalFrontend::end(int status) {
 
 void TerminalFrontend::write(const char* bytes, size_t len) {
     if (gone_) return;
-    if (probe_held_) tty_hold(AMBIGUOUS_WIDTH_PROBE, sizeof AMBIGUOUS_WIDTH_PROBE - 1);
-    probe_held_ = false; // the probe goes out in the frame's own write
     if (!tty_write(bytes, len) && tty_end_signal() == 0) gone_ = true;
 }
 
