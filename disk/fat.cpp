@@ -182,9 +182,11 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     source_ = &source;
     view_ = &disk.view;
     layout_ = Layout{};
-    links_.clear();
-    inbound_.clear();
-    inbound_made_ = false;
+    links_.reset();
+    link_count_ = 0;
+    linked_ = ClusterSet();
+    linked_twice_ = ClusterSet();
+    linked_made_ = false;
     seen_.clear();
     start_ = start;
     uint8_t boot[BPB_BYTES];
@@ -258,13 +260,13 @@ uint32_t fat_entry(const uint8_t* bytes, size_t size, uint32_t n, bool fat16) {
 } // namespace
 
 bool FatVolume::first_fat() const {
-    if (!links_.empty()) return true;
+    if (link_count_ != 0) return true;
     const size_t entries = size_t{layout_.last_cluster()} + 1;
     const uint64_t at = start_ + layout_.fat_at;
-    std::vector<uint16_t> links(entries);
+    std::unique_ptr<uint16_t[]> links(new uint16_t[entries]); // each set below, so not cleared
     if (layout_.fat16 && std::endian::native == std::endian::little) {
         // FAT16's bytes are the entries themselves.
-        if (!view_->read(*source_, at, entries * 2, reinterpret_cast<uint8_t*>(links.data())))
+        if (!view_->read(*source_, at, entries * 2, reinterpret_cast<uint8_t*>(links.get())))
             return false;
     } else {
         std::vector<uint8_t> bytes(layout_.fat_bytes);
@@ -274,6 +276,7 @@ bool FatVolume::first_fat() const {
                 static_cast<uint16_t>(fat_entry(bytes.data(), bytes.size(), n, layout_.fat16));
     }
     links_ = std::move(links);
+    link_count_ = entries;
     return true;
 }
 
@@ -294,20 +297,19 @@ bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
     return true;
 }
 
-bool FatVolume::links_into(uint32_t cluster, uint32_t* count) const {
-    if (cluster > layout_.last_cluster() || !first_fat()) return false;
-    if (!inbound_made_) {
-        // Made as far as the clusters linked to: a volume's free end costs nothing.
-        inbound_.reserve(links_.size());
-        for (uint32_t c = FIRST_CLUSTER; c < links_.size(); ++c) {
-            const uint32_t to = links_[c];
-            if (!links_on(to)) continue;
-            if (to >= inbound_.size()) inbound_.resize(size_t{to} + 1);
-            if (inbound_[to] < 2) ++inbound_[to];
-        }
-        inbound_made_ = true;
+bool FatVolume::linked_only_along(const std::vector<uint32_t>& chain, bool* only) const {
+    if (!first_fat()) return false;
+    if (!linked_made_) {
+        linked_.note_all(links_.get() + FIRST_CLUSTER, link_count_ - FIRST_CLUSTER, &linked_twice_);
+        linked_made_ = true;
     }
-    *count = cluster < inbound_.size() ? inbound_[cluster] : 0;
+    // A mark, a free entry or a number past the last cluster is none of a chain's clusters.
+    auto linked = [](const ClusterSet& set, uint32_t c) {
+        return c > UINT16_MAX || set.has(static_cast<uint16_t>(c));
+    };
+    *only = !chain.empty() && !linked(linked_, chain.front()) &&
+            std::none_of(chain.begin() + 1, chain.end(),
+                         [&](uint32_t c) { return linked(linked_twice_, c); });
     return true;
 }
 
@@ -436,29 +438,31 @@ namespace {
 // takes few reads.
 constexpr uint64_t FIRST_PIECE = 2048;
 
-// The file or folder a 32-byte directory entry at disk byte `at` names; false for an entry
-// that names none (free, deleted, a label, a long name's part, "." and "..").
-bool parse_entry(const uint8_t* e, uint64_t at, Entry* out) {
+// A 32-byte directory entry that names no file or folder: free, deleted, a label, a long
+// name's part, "." or "..".
+bool names_nothing(const uint8_t* e) {
     const uint8_t attr = e[ENTRY_ATTR];
-    if (e[0] == END_OF_DIR || e[0] == DELETED || e[0] == DOT ||
-        (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME || (attr & ATTR_LABEL) != 0)
-        return false;
+    return e[0] == END_OF_DIR || e[0] == DELETED || e[0] == DOT ||
+           (attr & ATTR_LONG_MASK) == ATTR_LONG_NAME || (attr & ATTR_LABEL) != 0;
+}
+
+// The file or folder an entry that names one names, its 32 bytes at disk byte `at`.
+void fill_entry(const uint8_t* e, uint64_t at, Entry* out) {
     std::memcpy(out->name, e, DOS_NAME);
     if (out->name[0] == STANDS_FOR_E5) out->name[0] = DELETED;
-    out->attributes = attr;
+    out->attributes = e[ENTRY_ATTR];
     out->first_cluster = le16(e + ENTRY_FIRST);
     out->size = le32(e + ENTRY_SIZE);
     out->at = at;
-    return true;
 }
 
 // Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
 // end-of-directory mark is met.
 bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, std::vector<Entry>* out) {
     for (size_t at = 0; at + ENTRY <= length; at += ENTRY) {
-        if (bytes[at] == END_OF_DIR) return false;
-        out->emplace_back(); // made in place: a copy of a made entry stalls on its bytes
-        if (!parse_entry(bytes + at, disk_at + at, &out->back())) out->pop_back();
+        const uint8_t* e = bytes + at;
+        if (e[0] == END_OF_DIR) return false;
+        if (!names_nothing(e)) fill_entry(e, disk_at + at, &out->emplace_back());
     }
     return true;
 }
@@ -467,7 +471,9 @@ bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, std::vec
 
 bool FatVolume::entry_at(uint64_t at, Entry* out) const {
     uint8_t raw[ENTRY];
-    return view_->read(*source_, at, sizeof raw, raw) && parse_entry(raw, at, out);
+    if (!view_->read(*source_, at, sizeof raw, raw) || names_nothing(raw)) return false;
+    fill_entry(raw, at, out);
+    return true;
 }
 
 bool FatVolume::read_piece(uint64_t at, uint64_t length, std::vector<Entry>* out,

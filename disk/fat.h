@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/byte_run.h"
+#include "disk/cluster_set.h"
 #include "disk/container.h"
 #include "disk/source.h"
 
@@ -99,12 +100,14 @@ class FatVolume {
     // The FAT entry of a cluster in a copy; false when its bytes cannot be read.
     bool link(uint32_t cluster, uint32_t* value, size_t copy = 0) const;
     // The first FAT's entries of every cluster, read; nullptr when they cannot be read.
-    const uint16_t* links() const { return first_fat() ? links_.data() : nullptr; }
+    const uint16_t* links() const { return first_fat() ? links_.get() : nullptr; }
     // A FAT entry that links to a cluster of the volume (not a mark, not out of range).
     bool links_on(uint32_t value) const { return value >= FIRST_CLUSTER && value < links_below_; }
-    // How many clusters' entries in the first FAT link to `cluster`, counted up to two; made in
-    // one pass over the FAT at the first call. false when the FAT cannot be read.
-    bool links_into(uint32_t cluster, uint32_t* count) const;
+    // Whether no cluster's entry in the first FAT links to the first cluster of `chain` and at
+    // most one to each other (for a whole chain: only the one before it), from the clusters
+    // each FAT value is found in, noted in one pass over the FAT at the first call. false when
+    // the FAT cannot be read.
+    bool linked_only_along(const std::vector<uint32_t>& chain, bool* only) const;
     // The chain's end as one line: "ends early at cluster 5, which links to a free cluster".
     std::string why_ended(const Entry& of, const ChainWalk& walk) const;
 
@@ -137,9 +140,12 @@ class FatVolume {
     // The copies after the first, read a sector at a time along the chains checked.
     mutable std::vector<FatCopy> fats_;
     uint32_t links_below_ = 0; // the first value no link may have: past the last cluster or a mark
-    mutable std::vector<uint16_t> links_;  // the first FAT's entry of each cluster, once read
-    mutable std::vector<uint8_t> inbound_; // for links_into, up to the last cluster linked to
-    mutable bool inbound_made_ = false;
+    // The first FAT's entry of each cluster, once read: link_count_ of them (none before).
+    mutable std::unique_ptr<uint16_t[]> links_;
+    mutable size_t link_count_ = 0;
+    // The values found in the first FAT's entries of the clusters, and those found twice.
+    mutable ClusterSet linked_, linked_twice_;
+    mutable bool linked_made_ = false;
     mutable std::vector<uint8_t> piece_; // the bytes of a piece of a folder being read
     mutable std::vector<bool> seen_;     // for walk_chain, all false between
 };

@@ -1,6 +1,7 @@
 #include "disk/ownership.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "disk/container.h"
@@ -12,7 +13,8 @@ namespace {
 
 constexpr size_t MAX_DEPTH = 64; // deeper than DOS's own path limit allows
 constexpr size_t ENTRY_FIRST = 0x1A, ENTRY_SIZE = 0x1C, ENTRY_ATTR = 0x0B;
-constexpr uint32_t NONE = 0; // no owner: the root names no folder
+constexpr uint32_t NONE = 0;   // no owner: the root names no folder
+constexpr uint32_t UNKEPT = 1; // an owner whose number is not kept: only starts are noted
 
 std::string n(uint64_t v) {
     return std::to_string(v);
@@ -87,12 +89,8 @@ bool name_stray(const FatVolume& fat, const Entry& file, const std::vector<uint3
 // cluster before: any more links into it come from outside.
 bool nothing_links_in(const FatVolume& fat, const Entry& file, const std::vector<uint32_t>& chain,
                       std::string* error) {
-    for (size_t i = 0; i < chain.size(); ++i) {
-        uint32_t links = 0;
-        const uint32_t own = i == 0 ? 0 : 1;
-        if (!fat.links_into(chain[i], &links) || links > own)
-            return name_stray(fat, file, chain, error);
-    }
+    bool only = false;
+    if (!fat.linked_only_along(chain, &only) || !only) return name_stray(fat, file, chain, error);
     return true;
 }
 
@@ -116,6 +114,11 @@ void OwnerMap::claim(const Entry& e, uint32_t owner) {
         first_[c] = owner;
         c = links_[c];
     }
+}
+
+void OwnerMap::note_start(const Entry& e) {
+    const uint16_t c = e.first_cluster;
+    if (fat_->links_on(c)) starts_.note(c, &starts_again_); // else it claims none
 }
 
 void OwnerMap::fail(const std::string& line) {
@@ -143,11 +146,12 @@ std::string OwnerMap::shown(uint32_t owner) const {
 }
 
 void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
-    std::vector<uint32_t>& ids = level_owners_[step.depth];
-    ids.assign(entries.size(), NONE);
     if (step.owned && built_ && links_ == nullptr)
         fail("the FAT cannot be read, so whose each cluster is cannot be told");
-    if (step.owned && built_) {
+    const bool claims = step.owned && built_;
+    std::vector<uint32_t>& ids = level_owners_[step.depth];
+    if (claims && keep_) {
+        ids.assign(entries.size(), NONE);
         folders_.push_back(Walked{static_cast<uint32_t>(owners_.size() + 1), step.named_by});
         for (size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].first_cluster == 0) continue;
@@ -155,10 +159,19 @@ void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
             ids[i] = static_cast<uint32_t>(owners_.size());
             claim(entries[i], ids[i]);
         }
+    } else if (claims) {
+        for (const Entry& e : entries)
+            note_start(e);
     }
     if (step.visitor != nullptr) step.visitor->look_in(*step.path, entries);
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].folder()) enter(entries[i], ids[i], step);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].folder()) continue;
+        // Without the owners kept, an entry that claims is an owner all the same.
+        const uint32_t owner = keep_                                     ? (claims ? ids[i] : NONE)
+                               : claims && entries[i].first_cluster != 0 ? UNKEPT
+                                                                         : NONE;
+        enter(entries[i], owner, step);
+    }
 }
 
 // Enters a folder listed in the folder of `step` for the map, the visitor, or both.
@@ -168,8 +181,10 @@ void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
     if (owned) walked_[first] = true;
     const bool visited = step.visitor != nullptr && step.visitor->enters(dir, step.depth);
     if (owned && step.depth == MAX_DEPTH) {
-        fail("folders nest deeper than " + n(MAX_DEPTH) + " levels at " + path(owner) +
-             ", so whose each cluster is cannot be told");
+        // Without the owners kept, the walk that keeps them gives the line.
+        fail(keep_ ? "folders nest deeper than " + n(MAX_DEPTH) + " levels at " + path(owner) +
+                         ", so whose each cluster is cannot be told"
+                   : "");
         owned = false;
     }
     if (!owned && !visited) return;
@@ -178,49 +193,77 @@ void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
     std::vector<Entry>& inner = levels_[step.depth + 1];
     std::string why;
     if (!fat_->folder(dir, &inner, &why)) {
-        if (owned) fail(path(owner) + ": " + why + ", so whose each cluster is cannot be told");
+        if (owned)
+            fail(keep_ ? path(owner) + ": " + why + ", so whose each cluster is cannot be told"
+                       : "");
         if (visited) step.visitor->unreadable(inner_path, why);
         return;
     }
     walk(inner, Step{step.depth + 1, owned, owner, visited ? step.visitor : nullptr, &inner_path});
 }
 
-void OwnerMap::start(const FatVolume& fat) {
+void OwnerMap::start(const FatVolume& fat, bool keep) {
     const size_t clusters = size_t{fat.layout().last_cluster()} + 1;
     fat_ = &fat;
     links_ = fat.links();
     built_ = true;
+    keep_ = keep;
     error_.clear();
     owners_.clear();
     folders_.clear();
     more_.clear();
-    // Reserved whole, made as far as the clusters claimed: a volume's free end costs nothing.
     first_.clear();
-    first_.reserve(clusters);
+    if (keep) {
+        // Reserved whole, made as far as the clusters claimed: a volume's free end costs nothing.
+        first_.reserve(clusters);
+        owners_.reserve(clusters); // as many as there are clusters, taken only as they are used
+    } else {
+        starts_ = ClusterSet();
+        starts_again_ = ClusterSet();
+    }
     walked_.assign(clusters, false);
-    owners_.reserve(clusters);     // as many as there are clusters, taken only as they are used
     levels_.resize(MAX_DEPTH + 2); // never moved during a walk: a level's entries stay put
     level_owners_.resize(MAX_DEPTH + 2);
 }
 
-bool OwnerMap::build(const FatVolume& fat, std::string* error) {
-    start(fat);
-    if (!fat.root(&levels_[0], error)) {
+bool OwnerMap::walk_from_root(std::string* error) {
+    if (!fat_->root(&levels_[0], error)) {
         built_ = false;
         return false;
     }
     walk(levels_[0], Step{0, true, NONE, nullptr, nullptr});
+    if (!built_ && !keep_) return keep_owners(error); // the walk that keeps them names the fault
     if (!built_) *error = error_;
     return built_;
 }
 
+bool OwnerMap::build(const FatVolume& fat, std::string* error) {
+    start(fat, false);
+    return walk_from_root(error);
+}
+
 bool OwnerMap::build(const FatVolume& fat, const std::vector<Entry>& root, FolderVisitor& visitor,
                      std::string* error) {
-    start(fat);
+    start(fat, false);
     const std::string slash = "/";
     walk(root, Step{0, true, NONE, &visitor, &slash});
-    if (!built_) *error = error_;
-    return built_;
+    return built_ || keep_owners(error);
+}
+
+bool OwnerMap::keep_owners(std::string* error) {
+    if (keep_ && built_) return true;
+    start(*fat_, true);
+    return walk_from_root(error);
+}
+
+bool OwnerMap::starts_only_at_first(const std::vector<uint32_t>& chain) const {
+    if (keep_ || !built_ || chain.empty()) return false; // the starts are noted by the quick walk
+    auto start = [&](uint32_t c) {
+        return c > UINT16_MAX || starts_.has(static_cast<uint16_t>(c));
+    };
+    const uint16_t first = static_cast<uint16_t>(chain.front());
+    if (!start(chain.front()) || starts_again_.has(first)) return false;
+    return std::none_of(chain.begin() + 1, chain.end(), start);
 }
 
 uint32_t OwnerMap::place_of(uint64_t entry_at) const {
@@ -233,6 +276,7 @@ uint64_t OwnerMap::entry_at(uint32_t owner) const {
 
 bool OwnerMap::other_owner(uint64_t file_at, const std::vector<uint32_t>& chain, std::string* owner,
                            uint32_t* cluster) const {
+    assert(keep_);
     std::vector<bool> in(size_t{fat_->layout().last_cluster()} + 1);
     for (uint32_t c : chain)
         if (c < in.size()) in[c] = true;
@@ -249,7 +293,7 @@ bool OwnerMap::other_owner(uint64_t file_at, const std::vector<uint32_t>& chain,
     return false;
 }
 
-bool prove_file(const FatVolume& fat, const OwnerMap& owners, const Entry& file, FileProof* out,
+bool prove_file(const FatVolume& fat, OwnerMap& owners, const Entry& file, FileProof* out,
                 std::string* error) {
     *out = FileProof{};
     out->view = fat.view();
@@ -270,6 +314,12 @@ bool prove_file(const FatVolume& fat, const OwnerMap& owners, const Entry& file,
     if (file.size == 0 && file.first_cluster == 0) return true; // an empty file holds nothing
     if (!whole_chain(fat, file, &out->chain, error) || !copies_agree(fat, file, out->chain, error))
         return false;
+    // As nearly every file is: no other entry starts in its chain, no link into it from outside.
+    bool only_along = false;
+    if (owners.starts_only_at_first(out->chain) && fat.linked_only_along(out->chain, &only_along) &&
+        only_along)
+        return true;
+    if (!owners.keep_owners(error)) return false;
     std::string other;
     uint32_t cluster = 0;
     if (owners.other_owner(file.at, out->chain, &other, &cluster))

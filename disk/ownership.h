@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/cluster_set.h"
 #include "disk/fat.h"
 #include "disk/search.h"
 
@@ -26,6 +27,11 @@ class FolderVisitor {
     ~FolderVisitor() = default;
 };
 
+// Made in two depths. The walk every search makes notes only where each chain starts: with
+// no cluster outside a file's chain linking into it, the file's clusters are held by another
+// only when another entry starts inside its chain (a chain entered from outside would need such
+// a link), which needs no owner of every cluster. Where that cannot be ruled out, or a line must
+// name an owner, the folders are walked again keeping the owner of every cluster.
 class OwnerMap {
   public:
     // Walks every folder of the volume from its root and every file's and folder's chain to
@@ -36,8 +42,14 @@ class OwnerMap {
     // as well; the visitor's walk goes on where the map's fails.
     bool build(const FatVolume& fat, const std::vector<Entry>& root, FolderVisitor& visitor,
                std::string* error);
+    // No entry but the one starting at its first cluster starts inside `chain`.
+    bool starts_only_at_first(const std::vector<uint32_t>& chain) const;
+    // Walks the folders again keeping the owner of every cluster, for other_owner; false with
+    // one line when they cannot be walked.
+    bool keep_owners(std::string* error);
     // Another holder than the entry at `file_at` of a cluster of `chain`: its path ("the
-    // folder /GAMES" for a folder) and the cluster; false when there is none.
+    // folder /GAMES" for a folder) and the cluster; false when there is none. The owners are
+    // kept.
     bool other_owner(uint64_t file_at, const std::vector<uint32_t>& chain, std::string* owner,
                      uint32_t* cluster) const;
     bool built() const { return built_; }
@@ -58,10 +70,12 @@ class OwnerMap {
         FolderVisitor* visitor;
         const std::string* path; // for the visitor
     };
-    void start(const FatVolume& fat);
+    void start(const FatVolume& fat, bool keep);
+    bool walk_from_root(std::string* error);
     void walk(const std::vector<Entry>& entries, const Step& step);
     void enter(const Entry& dir, uint32_t owner, const Step& step);
     void claim(const Entry& e, uint32_t owner);
+    void note_start(const Entry& e);
     void fail(const std::string& line);
     std::string path(uint32_t owner) const;
     std::string shown(uint32_t owner) const;
@@ -70,9 +84,12 @@ class OwnerMap {
     const FatVolume* fat_ = nullptr;
     const uint16_t* links_ = nullptr; // the first FAT's, for the claims
     bool built_ = false;
+    bool keep_ = false; // every cluster's owner kept, not only where chains start
     std::string error_;
-    // For each owner, its entry's place: the entries from the volume's first byte before it. A
-    // volume's BPB holds it under 2^36 bytes, so the count fits.
+    // The clusters where an entry's chain starts, and where a second one does.
+    ClusterSet starts_, starts_again_;
+    // Kept with the owners: for each owner, its entry's place: the entries from the volume's
+    // first byte before it. A volume's BPB holds it under 2^36 bytes, so the count fits.
     std::vector<uint32_t> owners_;
     uint64_t entry_at(uint32_t owner) const;
     std::vector<Walked> folders_; // in the order walked, so by first_owner
@@ -86,7 +103,7 @@ class OwnerMap {
 
 // Proves the file `file` of the volume whole and its own; false with one line in *error
 // (the file's name in it, the volume's not).
-bool prove_file(const FatVolume& fat, const OwnerMap& owners, const Entry& file, FileProof* out,
+bool prove_file(const FatVolume& fat, OwnerMap& owners, const Entry& file, FileProof* out,
                 std::string* error);
 
 } // namespace disk

@@ -15,6 +15,22 @@ namespace {
 constexpr size_t MAX_DEPTH = 64;                          // deeper than DOS's own path limit allows
 constexpr size_t FIRST_CLUSTERS = size_t{UINT16_MAX} + 1; // what an entry's first cluster can be
 
+// An 11-byte name's first eight bytes as one word; most names differ there already.
+uint64_t name_head(const uint8_t* name) {
+    uint64_t head = 0;
+    std::memcpy(&head, name, sizeof head);
+    return head;
+}
+
+// The two 11-byte names are the same: compared as their first eight bytes and their last four.
+bool same_name(const uint8_t* a, const uint8_t* b) {
+    constexpr size_t TAIL = 4;
+    uint32_t tail_a = 0, tail_b = 0;
+    std::memcpy(&tail_a, a + DOS_NAME - TAIL, TAIL);
+    std::memcpy(&tail_b, b + DOS_NAME - TAIL, TAIL);
+    return name_head(a) == name_head(b) && tail_a == tail_b;
+}
+
 // A file found, to be proved once the owner map is whole.
 struct Found {
     size_t folder; // in the result's folders
@@ -25,7 +41,10 @@ struct Found {
 struct Walk final : FolderVisitor {
     Walk(const FatVolume& f, const std::string& v,
          const std::vector<std::array<uint8_t, DOS_NAME>>& names, SearchResult* o)
-        : fat(f), volume(v), wanted(names), out(o), visited(FIRST_CLUSTERS) {}
+        : fat(f), volume(v), wanted(names), out(o), visited(FIRST_CLUSTERS) {
+        for (const auto& name : names)
+            heads.push_back(name_head(name.data()));
+    }
     void look_in(const std::string& path, const std::vector<Entry>& entries) override;
     bool enters(const Entry& dir, size_t depth) override;
     void unreadable(const std::string& path, const std::string& why) override;
@@ -35,6 +54,7 @@ struct Walk final : FolderVisitor {
     const FatVolume& fat;
     const std::string& volume;
     const std::vector<std::array<uint8_t, DOS_NAME>>& wanted;
+    std::vector<uint64_t> heads; // of the wanted names, for a first look at each entry
     SearchResult* out;
     // By first cluster, the folders walked: a folder entered twice (a damaged tree that loops)
     // is walked once.
@@ -45,18 +65,6 @@ struct Walk final : FolderVisitor {
     OwnerMap owners;
     std::string owners_error; // why it cannot be built
 };
-
-// The two 11-byte names are the same: compared as their first eight bytes and their last four.
-bool same_name(const uint8_t* a, const uint8_t* b) {
-    constexpr size_t HEAD = 8, TAIL = 4;
-    uint64_t head_a = 0, head_b = 0;
-    uint32_t tail_a = 0, tail_b = 0;
-    std::memcpy(&head_a, a, HEAD);
-    std::memcpy(&head_b, b, HEAD);
-    std::memcpy(&tail_a, a + DOS_NAME - TAIL, TAIL);
-    std::memcpy(&tail_b, b + DOS_NAME - TAIL, TAIL);
-    return head_a == head_b && tail_a == tail_b;
-}
 
 std::string in_volume(const std::string& volume, const std::string& what) {
     return volume.empty() ? what : volume + ": " + what;
@@ -71,11 +79,14 @@ std::string child_path(const std::string& parent, const Entry& e) {
 void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool asked_for) {
     // Each name's first entry, in the folder's order; most folders hold none of them.
     matched.clear();
-    taken.assign(wanted.size(), false);
+    const uint64_t* head_of = heads.data();
+    const size_t names = heads.size();
     for (const Entry& e : entries) {
-        if (e.folder()) continue;
-        for (size_t k = 0; k < wanted.size(); ++k) {
-            if (taken[k] || !same_name(e.name, wanted[k].data())) continue;
+        const uint64_t head = name_head(e.name);
+        for (size_t k = 0; k < names; ++k) {
+            if (head != head_of[k] || e.folder() || !same_name(e.name, wanted[k].data())) continue;
+            if (matched.empty()) taken.assign(wanted.size(), false);
+            if (taken[k]) continue;
             taken[k] = true;
             matched.push_back({&e, k});
         }

@@ -119,6 +119,7 @@ bool from_image(const std::string& image, int fd, uint64_t size, const char* pat
     out->where = where_of(image, f);
     out->save_runs = save.runs;
     out->save_proof = save.proof;
+    out->write_protected = utf8_of(r.write_protected);
     out->save_size = save.size;
     out->font_found = true;
     out->font_runs = f.files[FONT_AT].runs;
@@ -219,13 +220,13 @@ bool open_place_save(std::string* error, OpenMode mode) {
     if (!take_image_save(fd, in_use.image, in_use.save_runs, in_use.save_size, error, mode))
         return false;
     SaveMedium& m = save_medium();
-    std::string why; // an editor's open proves the save again (a write-protected disk refused)
-    if (m.device != in_use.device || m.inode != in_use.inode ||
-        (mode == OpenMode::edit && !reprove_image_save(&why)))
+    // The search's proof, made through this descriptor, stands for the open: every store
+    // proves the save again before it writes. A disk marked write-protected takes no edit.
+    const bool replaced = m.device != in_use.device || m.inode != in_use.inode;
+    if (replaced || (mode == OpenMode::edit && !in_use.write_protected.empty()))
         return fail(error, "\n" + in_use.where + ": " +
-                               (why.empty() ? "the image was replaced "
-                                              "since it was searched"
-                                            : why) +
+                               (replaced ? "the image was replaced since it was searched"
+                                         : in_use.write_protected) +
                                "; nothing was written to it\n");
     return true;
 }

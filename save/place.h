@@ -29,6 +29,7 @@ struct Place {
     std::string path_in_image;       // as given, or empty
     uint64_t device = 0, inode = 0;  // the image searched
     disk::FileProof save_proof;      // the save's folder entry and chain as searched
+    std::string write_protected;     // why the image takes no store (its header's mark), or ""
     std::shared_ptr<ImageFile> file; // the image's descriptor, when in an image
     ByteRuns save_runs;
     uint64_t save_size = 0;

@@ -542,6 +542,34 @@ TEST_F(StoreIntoImage, TheBytesAStoreIsMadeOverAreThoseTheSlotWasReadFrom) {
     close_place();
 }
 
+// A D88 marked write-protected opens for reading, and the editor's open is refused at once
+// with the mark's line: nothing is written, and no edit is made that no store could keep.
+TEST_F(PlaceOnFloppy, AWriteProtectedDiskIsRefusedAtTheEditorsOpen) {
+    constexpr size_t D88_PROTECT = 0x1A;
+    constexpr uint8_t MARKED = 0x10;
+    Bytes d88 = wrap::d88(zvtest::read_file(image), wrap::FLOPPY_2HD, wrap::D88_2HD, true);
+    d88[D88_PROTECT] = MARKED;
+    const std::string marked = dir.file("marked.d88");
+    zvtest::write_file(marked, d88);
+    Found found = find(marked);
+    ASSERT_TRUE(found.ok) << found.error;
+    use_place(found.place);
+    ASSERT_TRUE(alloc_tables());
+    SaveOpening read = open_save_file(OpenMode::read_only);
+    EXPECT_EQ(read.fault, SaveOpenFault::none) << read.error;
+    close_save();
+    SaveOpening edit = open_save_file(OpenMode::edit);
+    EXPECT_EQ(edit.fault, SaveOpenFault::medium);
+    EXPECT_EQ(edit.error, "\n" + marked +
+                              ": /GAMES/ZORVAN: the D88 floppy image is marked write-protected "
+                              "(byte 26 of its header); clear the mark to store into it; nothing "
+                              "was written to it\n");
+    close_save();
+    free_tables();
+    use_place(Place{});
+    EXPECT_EQ(zvtest::read_file(marked), d88);
+}
+
 // The image replaced under its name between the search and the store (a copy renamed over
 // it): the save is read and stored through the descriptor the search used, so the copy is
 // never written, and the store is refused since the name no longer names that file.
