@@ -184,8 +184,6 @@ bool FatVolume::open(const Source& source, const Disk& disk, uint64_t start, std
     layout_ = Layout{};
     links_.reset();
     link_count_ = 0;
-    linked_ = ClusterSet();
-    linked_twice_ = ClusterSet();
     linked_made_ = false;
     seen_.clear();
     start_ = start;
@@ -300,16 +298,15 @@ bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
 bool FatVolume::linked_only_along(const std::vector<uint32_t>& chain, bool* only) const {
     if (!first_fat()) return false;
     if (!linked_made_) {
+        // Clusters 0 and 1 stand for none: a free entry (0) noted as 0 tells nothing.
+        linked_.reset(layout_.last_cluster() + 1);
+        linked_twice_.reset(layout_.last_cluster() + 1);
         linked_.note_all(links_.get() + FIRST_CLUSTER, link_count_ - FIRST_CLUSTER, &linked_twice_);
         linked_made_ = true;
     }
-    // A mark, a free entry or a number past the last cluster is none of a chain's clusters.
-    auto linked = [](const ClusterSet& set, uint32_t c) {
-        return c > UINT16_MAX || set.has(static_cast<uint16_t>(c));
-    };
-    *only = !chain.empty() && !linked(linked_, chain.front()) &&
+    *only = !chain.empty() && !linked_.has(chain.front()) &&
             std::none_of(chain.begin() + 1, chain.end(),
-                         [&](uint32_t c) { return linked(linked_twice_, c); });
+                         [&](uint32_t c) { return linked_twice_.has(c); });
     return true;
 }
 
@@ -459,12 +456,21 @@ void fill_entry(const uint8_t* e, uint64_t at, Entry* out) {
 // Adds the entries of a directory's bytes, which are disk bytes from `at`; false once the
 // end-of-directory mark is met.
 bool add_entries(const uint8_t* bytes, size_t length, uint64_t disk_at, std::vector<Entry>* out) {
+    // Room made for every entry the bytes hold, then cut to those made.
+    size_t made = out->size();
+    out->resize(made + length / ENTRY);
+    Entry* to = out->data();
+    bool more = true;
     for (size_t at = 0; at + ENTRY <= length; at += ENTRY) {
         const uint8_t* e = bytes + at;
-        if (e[0] == END_OF_DIR) return false;
-        if (!names_nothing(e)) fill_entry(e, disk_at + at, &out->emplace_back());
+        if (e[0] == END_OF_DIR) {
+            more = false;
+            break;
+        }
+        if (!names_nothing(e)) fill_entry(e, disk_at + at, &to[made++]);
     }
-    return true;
+    out->resize(made);
+    return more;
 }
 
 } // namespace

@@ -116,9 +116,9 @@ void OwnerMap::claim(const Entry& e, uint32_t owner) {
     }
 }
 
-void OwnerMap::note_start(const Entry& e) {
-    const uint16_t c = e.first_cluster;
-    if (fat_->links_on(c)) starts_.note(c, &starts_again_); // else it claims none
+void OwnerMap::note_starts(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) // an entry that names no cluster claims none
+        if (fat_->links_on(e.first_cluster)) starts_.note(e.first_cluster, &starts_again_);
 }
 
 void OwnerMap::fail(const std::string& line) {
@@ -160,8 +160,7 @@ void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
             claim(entries[i], ids[i]);
         }
     } else if (claims) {
-        for (const Entry& e : entries)
-            note_start(e);
+        note_starts(entries);
     }
     if (step.visitor != nullptr) step.visitor->look_in(*step.path, entries);
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -218,8 +217,8 @@ void OwnerMap::start(const FatVolume& fat, bool keep) {
         first_.reserve(clusters);
         owners_.reserve(clusters); // as many as there are clusters, taken only as they are used
     } else {
-        starts_ = ClusterSet();
-        starts_again_ = ClusterSet();
+        starts_.reset(static_cast<uint32_t>(clusters));
+        starts_again_.reset(static_cast<uint32_t>(clusters));
     }
     walked_.assign(clusters, false);
     levels_.resize(MAX_DEPTH + 2); // never moved during a walk: a level's entries stay put
@@ -258,12 +257,9 @@ bool OwnerMap::keep_owners(std::string* error) {
 
 bool OwnerMap::starts_only_at_first(const std::vector<uint32_t>& chain) const {
     if (keep_ || !built_ || chain.empty()) return false; // the starts are noted by the quick walk
-    auto start = [&](uint32_t c) {
-        return c > UINT16_MAX || starts_.has(static_cast<uint16_t>(c));
-    };
-    const uint16_t first = static_cast<uint16_t>(chain.front());
-    if (!start(chain.front()) || starts_again_.has(first)) return false;
-    return std::none_of(chain.begin() + 1, chain.end(), start);
+    auto starts = [&](uint32_t c) { return starts_.has(c); };
+    if (!starts(chain.front()) || starts_again_.has(chain.front())) return false;
+    return std::none_of(chain.begin() + 1, chain.end(), starts);
 }
 
 uint32_t OwnerMap::place_of(uint64_t entry_at) const {

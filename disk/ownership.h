@@ -75,7 +75,7 @@ class OwnerMap {
     void walk(const std::vector<Entry>& entries, const Step& step);
     void enter(const Entry& dir, uint32_t owner, const Step& step);
     void claim(const Entry& e, uint32_t owner);
-    void note_start(const Entry& e);
+    void note_starts(const std::vector<Entry>& entries);
     void fail(const std::string& line);
     std::string path(uint32_t owner) const;
     std::string shown(uint32_t owner) const;

@@ -22,6 +22,14 @@ uint64_t name_head(const uint8_t* name) {
     return head;
 }
 
+// One of 64 marks for a name's first eight bytes, so that a folder's entries are mostly told
+// from the names sought with one test each.
+constexpr uint64_t MARK_MULTIPLIER = 0x9E3779B97F4A7C15; // spreads the bytes over the top bits
+constexpr unsigned MARK_SHIFT = 64 - 6;                  // the top six: one of 64 marks
+uint64_t name_mark(uint64_t head) {
+    return uint64_t{1} << ((head * MARK_MULTIPLIER) >> MARK_SHIFT);
+}
+
 // The two 11-byte names are the same: compared as their first eight bytes and their last four.
 bool same_name(const uint8_t* a, const uint8_t* b) {
     constexpr size_t TAIL = 4;
@@ -42,8 +50,10 @@ struct Walk final : FolderVisitor {
     Walk(const FatVolume& f, const std::string& v,
          const std::vector<std::array<uint8_t, DOS_NAME>>& names, SearchResult* o)
         : fat(f), volume(v), wanted(names), out(o), visited(FIRST_CLUSTERS) {
-        for (const auto& name : names)
+        for (const auto& name : names) {
             heads.push_back(name_head(name.data()));
+            marks |= name_mark(heads.back());
+        }
     }
     void look_in(const std::string& path, const std::vector<Entry>& entries) override;
     bool enters(const Entry& dir, size_t depth) override;
@@ -55,6 +65,7 @@ struct Walk final : FolderVisitor {
     const std::string& volume;
     const std::vector<std::array<uint8_t, DOS_NAME>>& wanted;
     std::vector<uint64_t> heads; // of the wanted names, for a first look at each entry
+    uint64_t marks = 0;          // theirs, for a first look before that
     SearchResult* out;
     // By first cluster, the folders walked: a folder entered twice (a damaged tree that loops)
     // is walked once.
@@ -83,6 +94,7 @@ void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool
     const size_t names = heads.size();
     for (const Entry& e : entries) {
         const uint64_t head = name_head(e.name);
+        if ((marks & name_mark(head)) == 0) continue;
         for (size_t k = 0; k < names; ++k) {
             if (head != head_of[k] || e.folder() || !same_name(e.name, wanted[k].data())) continue;
             if (matched.empty()) taken.assign(wanted.size(), false);
