@@ -30,12 +30,7 @@ constexpr uint32_t LOGICAL = 1024, CLUSTER_SECTORS = 16; // FAT16 of 33,000 clus
 constexpr int OTHER_FOLDERS = 200;  // folders the search walks besides the game's
 constexpr int FILES_A_FOLDER = 50;  // 10,000 files in all, each a cluster the owner map holds
 constexpr size_t OTHER_FILE = 1000; // bytes of each
-constexpr int ROUNDS = 5;           // of start-ups in each place, taken in turn
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+constexpr int PAIRS = 101;          // of start-ups, one in each place in turn
 
 struct TempFolder {
     TempFolder() {
@@ -160,25 +155,20 @@ int main() {
     struct stat st {};
     stat(image.c_str(), &st);
     const std::string first_frame = bench::first_frame_bytes(files.path);
-    // Rounds of each in turn, so that a machine busy for a while slows both alike.
-    std::vector<double> plain_ms, image_ms;
-    bench::StartupFigures plain, in_image;
-    for (int round = 0; round < ROUNDS; ++round) {
-        plain = bench::measure_startup(ZV_BINARY, files.path, {}, first_frame);
-        in_image = bench::measure_startup(ZV_BINARY, image_folder.path, {image}, first_frame);
-        plain_ms.push_back(plain.startup_ms);
-        image_ms.push_back(in_image.startup_ms);
-    }
-    plain.startup_ms = median(plain_ms);
-    in_image.startup_ms = median(image_ms);
+    // In pairs, each start in the folder followed by one in the image: a machine busy for a
+    // while slows both of a pair alike.
+    const bench::PairedStartups starts = bench::measure_startup_pairs(
+        ZV_BINARY, {files.path, {}}, {image_folder.path, {image}}, first_frame, PAIRS);
+    const bench::StartupFigures& plain = starts.a;
+    const bench::StartupFigures& in_image = starts.b;
     std::string problem;
     const uint64_t searched = search_bytes(image, &problem);
-    if (!plain.problem.empty() || !in_image.problem.empty() || searched == 0) {
-        std::fprintf(stderr, "zvbench-image: not measured: %s%s%s\n", plain.problem.c_str(),
-                     in_image.problem.c_str(), problem.c_str());
+    if (!starts.problem.empty() || searched == 0) {
+        std::fprintf(stderr, "zvbench-image: not measured: %s%s\n", starts.problem.c_str(),
+                     problem.c_str());
         return 2;
     }
-    const double ratio = in_image.startup_ms / plain.startup_ms;
+    const double ratio = starts.ratio;
     const bool ok = ratio <= RATIO_GOAL;
     std::printf("| save and font in | start-up to the first frame | bytes read by then |\n");
     std::printf("|---|---:|---:|\n");

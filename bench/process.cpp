@@ -16,7 +16,6 @@
 namespace bench {
 namespace {
 
-constexpr int RUNS = 15;            // start-up runs of each program; the median is taken
 constexpr int ESC_GAP_MS = 150;     // longer than the program's wait for the rest of a sequence
 constexpr int FRAME_WAIT_MS = 3000; // a first frame later than this is a failure
 constexpr unsigned short TERM_COLS = 80, TERM_ROWS = 25;
@@ -235,20 +234,25 @@ TraceCounts traced_session(const std::string& zvedit, const std::string& trace_l
 
 } // namespace
 
-StartupFigures measure_startup(const std::string& zvedit, const std::string& folder,
-                               const std::vector<std::string>& args,
-                               const std::string& first_frame) {
-    StartupFigures f;
-    std::vector<double> times;
-    for (int i = 0; i < RUNS; ++i) {
-        bool ok = false;
-        times.push_back(zvedit_startup(zvedit, folder, first_frame, ok, args, &f.read_bytes));
-        if (!ok) {
+PairedStartups measure_startup_pairs(const std::string& zvedit, const StartAt& a, const StartAt& b,
+                                     const std::string& first_frame, int pairs) {
+    PairedStartups f;
+    std::vector<double> a_ms, b_ms, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        bool a_ok = false, b_ok = false;
+        a_ms.push_back(
+            zvedit_startup(zvedit, a.folder, first_frame, a_ok, a.args, &f.a.read_bytes));
+        b_ms.push_back(
+            zvedit_startup(zvedit, b.folder, first_frame, b_ok, b.args, &f.b.read_bytes));
+        if (!a_ok || !b_ok) {
             f.problem = "no first frame from " + zvedit;
             return f;
         }
+        ratios.push_back(b_ms.back() / a_ms.back());
     }
-    f.startup_ms = median(times);
+    f.a.startup_ms = median(a_ms);
+    f.b.startup_ms = median(b_ms);
+    f.ratio = median(ratios);
     return f;
 }
 

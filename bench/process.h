@@ -29,15 +29,26 @@ ProcessFigures measure_process(const std::string& zvedit, const std::string& tra
                                const std::string& trace_library, const std::string& folder,
                                const std::string& first_frame);
 
+// Where zvedit is started: in `folder`, with `args`.
+struct StartAt {
+    std::string folder;
+    std::vector<std::string> args;
+};
+
 struct StartupFigures {
-    std::string problem;     // empty when it was measured
     double startup_ms = 0;   // launch to the first frame on the terminal (median)
     uint64_t read_bytes = 0; // read by then, from files and the terminal alike
 };
 
-// zvedit run with `args` in `folder`: launch to the first frame, whose bytes are given.
-StartupFigures measure_startup(const std::string& zvedit, const std::string& folder,
-                               const std::vector<std::string>& args,
-                               const std::string& first_frame);
+struct PairedStartups {
+    std::string problem; // empty when it was measured
+    StartupFigures a, b;
+    double ratio = 0; // the median of each pair's b over a
+};
+
+// `pairs` starts of zvedit at `a`, each followed by one at `b`: launch to the first frame,
+// whose bytes are given. The ratio of each pair holds while a shared machine's speed drifts.
+PairedStartups measure_startup_pairs(const std::string& zvedit, const StartAt& a, const StartAt& b,
+                                     const std::string& first_frame, int pairs);
 
 } // namespace bench
