@@ -34,9 +34,9 @@ class FolderVisitor {
 // name an owner, the folders are walked again keeping the owner of every cluster.
 class OwnerMap {
   public:
-    // Walks every folder of the volume from its root and every file's and folder's chain to
-    // its end. false with one line when a folder cannot be read: whose a cluster is cannot be
-    // told then. The map is used with `fat` only (it reads its owners' names again there).
+    // Walks every folder of the volume from its root, noting where each entry's chain starts.
+    // false with one line when a folder cannot be read: whose a cluster is cannot be told
+    // then. The map is used with `fat` only (it reads its owners' names again there).
     bool build(const FatVolume& fat, std::string* error);
     // The same walk from the root's entries as read, showing `visitor` the folders it enters
     // as well; the visitor's walk goes on where the map's fails.
