@@ -238,12 +238,19 @@ PairedStartups measure_startup_pairs(const std::string& zvedit, const StartAt& a
                                      const std::string& first_frame, int pairs) {
     PairedStartups f;
     std::vector<double> a_ms, b_ms, ratios;
+    auto start = [&](const StartAt& at, StartupFigures& figures, bool& ok) {
+        return zvedit_startup(zvedit, at.folder, first_frame, ok, at.args, &figures.read_bytes);
+    };
     for (int i = 0; i < pairs; ++i) {
         bool a_ok = false, b_ok = false;
-        a_ms.push_back(
-            zvedit_startup(zvedit, a.folder, first_frame, a_ok, a.args, &f.a.read_bytes));
-        b_ms.push_back(
-            zvedit_startup(zvedit, b.folder, first_frame, b_ok, b.args, &f.b.read_bytes));
+        // Every other pair the other way round: neither goes first, after the other, always.
+        if (i % 2 == 0) {
+            a_ms.push_back(start(a, f.a, a_ok));
+            b_ms.push_back(start(b, f.b, b_ok));
+        } else {
+            b_ms.push_back(start(b, f.b, b_ok));
+            a_ms.push_back(start(a, f.a, a_ok));
+        }
         if (!a_ok || !b_ok) {
             f.problem = "no first frame from " + zvedit;
             return f;

@@ -46,8 +46,9 @@ struct PairedStartups {
     double ratio = 0; // the median of each pair's b over a
 };
 
-// `pairs` starts of zvedit at `a`, each followed by one at `b`: launch to the first frame,
-// whose bytes are given. The ratio of each pair holds while a shared machine's speed drifts.
+// `pairs` pairs of starts of zvedit, one at `a` and one at `b`, in turn (every other pair `b`
+// first): launch to the first frame, whose bytes are given. The ratio of each pair holds while
+// a shared machine's speed drifts.
 PairedStartups measure_startup_pairs(const std::string& zvedit, const StartAt& a, const StartAt& b,
                                      const std::string& first_frame, int pairs);
 
