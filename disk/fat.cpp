@@ -280,8 +280,8 @@ bool FatVolume::first_fat() const {
 
 bool FatVolume::link(uint32_t n, uint32_t* value, size_t copy) const {
     if (copy >= fats_.size() || n > layout_.last_cluster()) return false;
-    // The first FAT is read whole in one go (every chain of the volume is walked); the others
-    // a sector at a time, along the chains checked against it.
+    // The first FAT is read whole in one go (the folders' chains are followed and every link
+    // is looked at once); the others a sector at a time, along the chains checked against it.
     if (copy == 0) {
         if (!first_fat()) return false;
         *value = links_[n];

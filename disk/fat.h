@@ -87,7 +87,7 @@ class FatVolume {
     uint64_t start() const { return start_; }
     const Source* source() const { return source_; }
 
-    // The entries of the root and of a folder, read a page at a time up to the end mark.
+    // The entries of the root and of a folder, read in growing pieces up to the end mark.
     bool root(std::vector<Entry>* out, std::string* error) const;
     bool folder(const Entry& dir, std::vector<Entry>* out, std::string* error) const;
     // The file or folder whose 32-byte entry is at disk byte `at`, read again; false when it

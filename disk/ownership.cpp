@@ -127,6 +127,12 @@ void OwnerMap::fail(const std::string& line) {
     error_ = line;
 }
 
+// Fails at the folder `owner`, the line naming its path between the words given. Without the
+// owners kept there is no path to name: the walk that keeps them gives the line.
+void OwnerMap::fail_at(const std::string& before, uint32_t owner, const std::string& after) {
+    fail(keep_ ? before + path(owner) + after + ", so whose each cluster is cannot be told" : "");
+}
+
 // The owner's path: its folder is the last one walked whose first owner is not after it.
 std::string OwnerMap::path(uint32_t owner) const {
     auto in = std::upper_bound(folders_.begin(), folders_.end(), owner,
@@ -166,9 +172,10 @@ void OwnerMap::walk(const std::vector<Entry>& entries, const Step& step) {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].folder()) continue;
         // Without the owners kept, an entry that claims is an owner all the same.
-        const uint32_t owner = keep_                                     ? (claims ? ids[i] : NONE)
-                               : claims && entries[i].first_cluster != 0 ? UNKEPT
-                                                                         : NONE;
+        const uint32_t owner = !claims                         ? NONE
+                               : keep_                         ? ids[i]
+                               : entries[i].first_cluster != 0 ? UNKEPT
+                                                               : NONE;
         enter(entries[i], owner, step);
     }
 }
@@ -180,10 +187,7 @@ void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
     if (owned) walked_[first] = true;
     const bool visited = step.visitor != nullptr && step.visitor->enters(dir, step.depth);
     if (owned && step.depth == MAX_DEPTH) {
-        // Without the owners kept, the walk that keeps them gives the line.
-        fail(keep_ ? "folders nest deeper than " + n(MAX_DEPTH) + " levels at " + path(owner) +
-                         ", so whose each cluster is cannot be told"
-                   : "");
+        fail_at("folders nest deeper than " + n(MAX_DEPTH) + " levels at ", owner, "");
         owned = false;
     }
     if (!owned && !visited) return;
@@ -192,9 +196,7 @@ void OwnerMap::enter(const Entry& dir, uint32_t owner, const Step& step) {
     std::vector<Entry>& inner = levels_[step.depth + 1];
     std::string why;
     if (!fat_->folder(dir, &inner, &why)) {
-        if (owned)
-            fail(keep_ ? path(owner) + ": " + why + ", so whose each cluster is cannot be told"
-                       : "");
+        if (owned) fail_at("", owner, ": " + why);
         if (visited) step.visitor->unreadable(inner_path, why);
         return;
     }

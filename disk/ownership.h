@@ -77,6 +77,7 @@ class OwnerMap {
     void claim(const Entry& e, uint32_t owner);
     void note_starts(const std::vector<Entry>& entries);
     void fail(const std::string& line);
+    void fail_at(const std::string& before, uint32_t owner, const std::string& after);
     std::string path(uint32_t owner) const;
     std::string shown(uint32_t owner) const;
     uint32_t place_of(uint64_t entry_at) const;

@@ -1,5 +1,6 @@
 #include "disk/search.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -72,7 +73,6 @@ struct Walk final : FolderVisitor {
     std::vector<bool> visited;
     std::vector<Found> found;
     std::vector<std::pair<const Entry*, size_t>> matched; // of the folder noted: entry, name
-    std::vector<bool> taken;                              // of the names, in that folder
     OwnerMap owners;
     std::string owners_error; // why it cannot be built
 };
@@ -97,10 +97,9 @@ void Walk::note(const std::string& path, const std::vector<Entry>& entries, bool
         if ((marks & name_mark(head)) == 0) continue;
         for (size_t k = 0; k < names; ++k) {
             if (head != head_of[k] || e.folder() || !same_name(e.name, wanted[k].data())) continue;
-            if (matched.empty()) taken.assign(wanted.size(), false);
-            if (taken[k]) continue;
-            taken[k] = true;
-            matched.push_back({&e, k});
+            const bool taken = std::any_of(matched.begin(), matched.end(),
+                                           [k](const auto& m) { return m.second == k; });
+            if (!taken) matched.push_back({&e, k});
         }
     }
     if (matched.empty() && !asked_for) return;
