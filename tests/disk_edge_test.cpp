@@ -222,6 +222,29 @@ TEST(LargeFolder, EntriesPastTheFirstPieceAreRead) {
                                        " with /GAMES/ZORVAN/F1479.DAT"});
 }
 
+// A folder that names SAVEDATA.ZV twice (a damaged entry, or one made by hand): the first
+// entry is the save, as DOS takes it, and the second is left alone.
+TEST(DuplicateName, TheFirstEntryOfANameIsTaken) {
+    Floppy f;
+    ASSERT_TRUE(f.make());
+    // A file copied in after the save, then named like it.
+    zvtest::write_file(f.dir.file("LATER.BIN"), Bytes(3000, 0x5A));
+    ASSERT_EQ(f.mtools("mcopy", shq(f.dir.file("LATER.BIN")) + " ::GAMES/ZORVAN/"), 0);
+    Bytes image = zvtest::read_file(f.raw);
+    const size_t save_entry = zvtest::entry_at(image, "SAVEDATAZV ");
+    const size_t later_entry = zvtest::entry_at(image, "LATER   BIN");
+    ASSERT_LT(save_entry, later_entry) << "the save's entry should come first";
+    std::copy_n(image.begin() + static_cast<long>(save_entry), disk::DOS_NAME,
+                image.begin() + static_cast<long>(later_entry));
+    zvtest::write_file(f.raw, image);
+    zvtest::Searched s = zvtest::search_file(f.raw);
+    ASSERT_EQ(s.result.folders.size(), 1u) << s.error;
+    const disk::FolderFound& found = s.result.folders[0];
+    ASSERT_EQ(found.error, "");
+    EXPECT_EQ(found.files[0].proof.entry_offset, save_entry);
+    EXPECT_EQ(zvtest::gather(image, found.files[0].runs), f.files.save);
+}
+
 std::string reprove(const std::string& path, const disk::FileProof& proof) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
